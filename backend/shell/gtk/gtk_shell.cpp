@@ -1,0 +1,445 @@
+// The desktop shell over GTK 3 and WebKitGTK 4.1.
+//
+// Threads: GTK and WebKit are used only on the main thread. Bound calls run on threads of their
+// own; their answers and all event emissions go through one PageOutbox, which the main thread
+// drains once per main-loop turn. Anything a worker needs from the window (the folder picker,
+// quitting) is handed to the main thread with g_main_context_invoke.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system_info.hpp"
+#include "shell/languages.hpp"
+#include "shell/navigation.hpp"
+#include "shell/page_outbox.hpp"
+#include "shell/runtime_service.hpp"
+#include "shell/shell.hpp"
+
+namespace quorvalix {
+
+namespace {
+
+constexpr const char* kMessageHandler = "quorvalix";
+
+// Runs `work` on the main thread: at once when called there, otherwise at the next loop turn.
+// Thread-safe.
+void onMainThread(std::function<void()> work) {
+  auto* heap = new std::function<void()>(std::move(work));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+template <class T>
+struct GObjectDeleter {
+  void operator()(T* object) const {
+    if (object) g_object_unref(object);
+  }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+std::string gtkColour(const Colour& c) {
+  char text[32];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.red, c.green, c.blue);
+  return text;
+}
+
+// The shell's state shared with worker threads. Workers keep it alive through a shared_ptr, so an
+// answer that arrives after the window closed has somewhere harmless to go.
+struct Outgoing {
+  PageOutbox outbox;
+  WebKitWebView* view = nullptr;  // main thread only; null once the window is gone
+
+  // Thread-safe.
+  static void schedule(const std::shared_ptr<Outgoing>& self) {
+    // Idle priority: the page's own redraws go first, so a flood of events never starves them.
+    auto* keep = new std::shared_ptr<Outgoing>(self);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::shared_ptr<Outgoing>*>(data))->flush();
+          return G_SOURCE_REMOVE;
+        },
+        keep, [](gpointer data) { delete static_cast<std::shared_ptr<Outgoing>*>(data); });
+  }
+
+  void flush() {
+    const std::string script = outbox.drainScript();
+    if (script.empty() || view == nullptr) return;
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+};
+
+class GtkShell final : public ShellContext {
+ public:
+  explicit GtkShell(const ShellOptions& options) : options_(options) {}
+
+  void run() {
+    // Also the application name WebKitWebDriver's sessions must ask for.
+    g_set_prgname(options_.storageName.c_str());
+    if (!gtk_init_check(nullptr, nullptr)) {
+      throw std::runtime_error("cannot open the display: GTK could not be initialised");
+    }
+    createWindow();
+    createView();
+    if (options_.onStartup) options_.onStartup(*this);
+    webkit_web_view_load_uri(view_, std::string(kStartPage).c_str());
+    gtk_widget_show_all(window_);
+    gtk_main();
+    outgoing_->view = nullptr;
+  }
+
+  // ShellContext ---------------------------------------------------------------------------
+
+  void emit(std::string_view name, Json::array_t payloadValues) override {
+    if (outgoing_->outbox.postEvent(name, std::move(payloadValues))) Outgoing::schedule(outgoing_);
+  }
+
+  std::string selectFolder(const std::filesystem::path& startFolder,
+                           const std::string& title) override {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(startFolder, ec)) {
+      throw std::runtime_error("the default folder does not exist: " + startFolder.string());
+    }
+    auto chosen = std::make_shared<std::promise<std::string>>();
+    auto answer = chosen->get_future();
+    onMainThread([this, chosen, startFolder, title] {
+      chosen->set_value(window_ ? pickFolder(startFolder, title) : std::string());
+    });
+    return answer.get();
+  }
+
+  void quit() override {
+    onMainThread([this] { closeWindow(); });
+  }
+
+ private:
+  void createWindow() {
+    const WindowOptions& w = options_.window;
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), w.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), w.width, w.height);
+    gtk_window_set_resizable(GTK_WINDOW(window_), w.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), !w.frameless);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    GdkGeometry limits{};
+    int hints = 0;
+    if (w.minWidth > 0 && w.minHeight > 0) {
+      limits.min_width = w.minWidth;
+      limits.min_height = w.minHeight;
+      hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (w.maxWidth > 0 && w.maxHeight > 0) {
+      limits.max_width = w.maxWidth;
+      limits.max_height = w.maxHeight;
+      hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints) {
+      gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits,
+                                    static_cast<GdkWindowHints>(hints));
+    }
+    // The window's own background, so no grey shows before the view has painted.
+    GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+    const std::string rule = "window { background-color: " + gtkColour(w.background) + "; }";
+    gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window_),
+                                   GTK_STYLE_PROVIDER(css.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<GtkShell*>(self)->windowDestroyed();
+                     }),
+                     this);
+  }
+
+  void createView() {
+    const std::string data = std::string(g_get_user_data_dir()) + "/" + options_.storageName;
+    const std::string cache = std::string(g_get_user_cache_dir()) + "/" + options_.storageName;
+    GObjectPtr<WebKitWebsiteDataManager> storage(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    context_.reset(webkit_web_context_new_with_website_data_manager(storage.get()));
+
+    std::vector<std::string> languages = preferredLanguages();
+    if (!languages.empty()) {
+      std::vector<const char*> list;
+      for (const auto& l : languages) list.push_back(l.c_str());
+      list.push_back(nullptr);
+      webkit_web_context_set_preferred_languages(context_.get(), list.data());
+    }
+
+    webkit_web_context_register_uri_scheme(
+        context_.get(), std::string(kAppScheme).c_str(),
+        +[](WebKitURISchemeRequest* request, gpointer self) {
+          static_cast<GtkShell*>(self)->serveAsset(request);
+        },
+        this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
+
+    GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    g_signal_connect(content.get(), "script-message-received::quorvalix",
+                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message,
+                                    gpointer self) {
+                       static_cast<GtkShell*>(self)->receive(message);
+                     }),
+                     this);
+    webkit_user_content_manager_register_script_message_handler(content.get(), kMessageHandler);
+
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    // No GPU helps here; the software path costs the web process a third more memory.
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+
+    if (options_.allowAutomation) {
+      webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+      g_signal_connect(context_.get(), "automation-started",
+                       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session,
+                                      gpointer self) {
+                         static_cast<GtkShell*>(self)->automationStarted(session);
+                       }),
+                       this);
+    }
+    view_ = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content.get(),
+        "settings", settings.get(), "is-controlled-by-automation",
+        options_.allowAutomation ? TRUE : FALSE, nullptr));
+    outgoing_->view = view_;
+
+    const Colour& c = options_.window.background;
+    const GdkRGBA background{c.red / 255.0, c.green / 255.0, c.blue / 255.0,
+                             c.alpha == 0 ? 0.0 : 1.0};
+    webkit_web_view_set_background_color(view_, &background);
+
+    g_signal_connect(view_, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer self) -> gboolean {
+                       return static_cast<GtkShell*>(self)->decidePolicy(decision, type);
+                     }),
+                     this);
+    // The launcher has no use for the browser's menu (back, reload, inspect).
+    g_signal_connect(view_, "context-menu", G_CALLBACK(+[]() -> gboolean { return TRUE; }),
+                     nullptr);
+    g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                       static_cast<GtkShell*>(self)->closeWindow();
+                     }),
+                     this);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  }
+
+  // Assets ----------------------------------------------------------------------------------
+
+  void serveAsset(WebKitURISchemeRequest* request) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const std::string uri = webkit_uri_scheme_request_get_uri(request);
+    const Asset* asset = isAppPage(uri) && options_.assets ? options_.assets->find(path ? path : "")
+                                                           : nullptr;
+    if (asset == nullptr) {
+      GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri.c_str());
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    // The bytes live in the executable for the life of the process: no copy.
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(
+        asset->bytes.data(), static_cast<gssize>(asset->bytes.size()), nullptr));
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(asset->bytes.size())));
+    const std::string mime(mimeTypeFor(asset->path));
+    webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // No frames of any origin: a framed page would share the message handler.
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                "frame-src 'none'; object-src 'none'");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+  }
+
+  // Navigation ------------------------------------------------------------------------------
+
+  gboolean decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // default handling
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string uri = target ? target : "";
+    const NavigationVerdict verdict = judgeNavigation(uri);
+    if (verdict == NavigationVerdict::Allow && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    if (verdict == NavigationVerdict::OpenExternally &&
+        webkit_navigation_action_is_user_gesture(action)) {
+      openExternally(uri);
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  // Throws with the system's reason when no handler takes the address.
+  static void openExternally(const std::string& uri) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+      std::string text = error ? error->message : "cannot open " + uri;
+      if (error) g_error_free(error);
+      throw std::runtime_error(text);
+    }
+  }
+
+  // Messages from the page ------------------------------------------------------------------
+
+  void receive(WebKitJavascriptResult* message) {
+    // Only our own pages may call: a page of any other origin never gets this far, but the check
+    // is cheap and the stakes are the player's files.
+    const char* current = webkit_web_view_get_uri(view_);
+    if (current == nullptr || !isAppPage(current)) return;
+    JSCValue* value = webkit_javascript_result_get_js_value(message);
+    if (!jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    const Json request = Json::parse(text, nullptr, false);
+    g_free(text);
+    if (!request.is_object() || request.value("kind", "") != "call") return;
+    const auto id = request.find("id");
+    if (id == request.end() || !id->is_number_integer()) return;
+    const std::int64_t callId = id->get<std::int64_t>();
+    const std::string service = request.value("service", "");
+    const std::string name = request.value("name", "");
+    const Json args = request.contains("args") ? request["args"] : Json::array();
+
+    if (options_.service && service == options_.service->service()) {
+      callService(callId, name, args);
+    } else if (service == kRuntimeService) {
+      answer(callId, callRuntime(name, args));
+    } else {
+      answer(callId, CallOutcome::failure("unknown service: " + service));
+    }
+  }
+
+  void answer(std::int64_t callId, const CallOutcome& outcome) {
+    if (outgoing_->outbox.postAnswer(callId, outcome)) Outgoing::schedule(outgoing_);
+  }
+
+  void callService(std::int64_t callId, const std::string& name, const Json& args) {
+    auto prepared = options_.service->prepare(name, args);
+    if (auto* rejection = std::get_if<std::string>(&prepared)) {
+      answer(callId, CallOutcome::failure(*rejection));
+      return;
+    }
+    // Every call on a thread of its own: a download of minutes blocks neither the window nor
+    // other calls.
+    std::thread([outgoing = outgoing_, callId, call = std::get<PreparedCall>(std::move(prepared))] {
+      if (outgoing->outbox.postAnswer(callId, call())) Outgoing::schedule(outgoing);
+    }).detach();
+  }
+
+  CallOutcome callRuntime(const std::string& name, const Json& args) {
+    try {
+      if (name == kWindowMinimise) {
+        gtk_window_iconify(GTK_WINDOW(window_));
+      } else if (name == kBrowserOpenUrl) {
+        if (args.size() != 1 || !args[0].is_string()) {
+          return CallOutcome::failure("runtime.BrowserOpenURL takes 1 argument, an address");
+        }
+        const std::string uri = args[0].get<std::string>();
+        if (judgeNavigation(uri) != NavigationVerdict::OpenExternally) {
+          return CallOutcome::failure("refusing to open " + uri + ": only http, https and mailto addresses");
+        }
+        openExternally(uri);
+      } else if (name == kEnvironment) {
+        return CallOutcome::success(
+            Json{{"platform", platform::operatingSystemName()}, {"arch", "amd64"}});
+      } else if (name == kQuit) {
+        quit();
+      } else if (name == kWindowStartDrag) {
+        startDrag();
+      } else {
+        return CallOutcome::failure("unknown operation: runtime." + name);
+      }
+      return CallOutcome::success(nullptr);
+    } catch (const std::exception& e) {
+      return CallOutcome::failure(e.what());
+    }
+  }
+
+  // Window ----------------------------------------------------------------------------------
+
+  void startDrag() {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+  }
+
+  std::string pickFolder(const std::filesystem::path& startFolder, const std::string& title) {
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title.c_str(), GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), startFolder.c_str());
+    std::string chosen;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+      if (char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+        chosen = path;
+        g_free(path);
+      }
+    }
+    g_object_unref(dialog);
+    return chosen;
+  }
+
+  void closeWindow() {
+    if (window_) gtk_widget_destroy(window_);
+  }
+
+  void windowDestroyed() {
+    window_ = nullptr;
+    view_ = nullptr;
+    outgoing_->view = nullptr;
+    // The window may go after the loop has already ended (a quit during start-up).
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+
+  void automationStarted(WebKitAutomationSession* session) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, g_get_prgname());
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view",
+                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+                       return static_cast<GtkShell*>(self)->view_;
+                     }),
+                     this);
+  }
+
+  const ShellOptions& options_;
+  std::shared_ptr<Outgoing> outgoing_ = std::make_shared<Outgoing>();
+  GObjectPtr<WebKitWebContext> context_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace
+
+void runShell(const ShellOptions& options) {
+  // Never freed: worker threads of calls still running when the window closes may hold the
+  // context the start-up hook received, until the process ends.
+  static GtkShell* shell = nullptr;
+  shell = new GtkShell(options);
+  shell->run();
+}
+
+}  // namespace quorvalix

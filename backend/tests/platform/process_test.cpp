@@ -1,0 +1,59 @@
+#include "platform/process.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/temp_folder.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quorvalix {
+namespace {
+
+bool waitForFile(const fs::path& path) {
+  for (int i = 0; i < 200 && !fs::exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // The writer may still be mid-write; give it a moment after the file appears.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return fs::exists(path);
+}
+
+TEST(StartProcess, RunsInTheGivenFolderWithArgumentsWholeAndLeavesNoChildToReap) {
+  TempFolder temp;
+  const fs::path folder = temp.path() / "my game";
+  fs::create_directories(folder);
+  platform::startProcess({.executable = "/bin/sh",
+                          .arguments = {"-c", "pwd > out.txt; printf '%s|' \"$@\" >> out.txt",
+                                        "sh", "one arg", "two"},
+                          .workingFolder = folder});
+  ASSERT_TRUE(waitForFile(folder / "out.txt"));
+  EXPECT_EQ(readFile(folder / "out.txt"), folder.string() + "\none arg|two|");
+  // The program was adopted elsewhere: nothing of it is our child.
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(StartProcess, ReportsWhatCouldNotBeStarted) {
+  TempFolder temp;
+  try {
+    platform::startProcess({.executable = temp.path() / "missing"});
+    FAIL() << "started a missing program";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "exec " + (temp.path() / "missing").string() + ": No such file or directory");
+  }
+  try {
+    platform::startProcess({.executable = "/bin/true", .workingFolder = temp.path() / "gone"});
+    FAIL() << "started in a missing folder";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "chdir " + (temp.path() / "gone").string() + ": No such file or directory");
+  }
+}
+
+}  // namespace
+}  // namespace quorvalix

@@ -1,0 +1,60 @@
+# Builds the front end with npm and Vite, and turns a built folder into an asset bundle that is
+# linked into an executable, so that nothing is read from disk at run time.
+
+find_program(NPM npm REQUIRED)
+set(FRONTEND_DIR ${CMAKE_SOURCE_DIR}/frontend)
+
+# The settings the page needs reach the Vite build as environment variables.
+set(FRONTEND_BUILD_ENV
+  "VITE_GAME_RELEASE_REPO=${GameReleaseRepo}"
+  "VITE_LAUNCHER_RELEASE_REPO=${LauncherReleaseRepo}"
+  "VITE_PRESENCE_ENDPOINT=${QUORVALIX_PRESENCE_ENDPOINT}"
+  "VITE_PRESENCE_SCHEME=${QUORVALIX_PRESENCE_SCHEME}"
+  "VITE_SOCIAL_LINKS=${QUORVALIX_SOCIAL_LINKS}")
+
+file(GLOB_RECURSE FRONTEND_SOURCES CONFIGURE_DEPENDS
+  ${FRONTEND_DIR}/src/*
+  ${FRONTEND_DIR}/public/*
+  ${FRONTEND_DIR}/shelltest/*)
+set(FRONTEND_CONFIG
+  ${FRONTEND_DIR}/index.html ${FRONTEND_DIR}/package.json ${FRONTEND_DIR}/vite.config.ts
+  ${FRONTEND_DIR}/vite.shelltest.config.ts)
+file(GLOB FRONTEND_TSCONFIGS CONFIGURE_DEPENDS ${FRONTEND_DIR}/tsconfig*.json)
+
+set(FRONTEND_INSTALL_STAMP ${CMAKE_BINARY_DIR}/frontend-npm-ci.stamp)
+add_custom_command(
+  OUTPUT ${FRONTEND_INSTALL_STAMP}
+  COMMAND ${NPM} ci --no-audit --no-fund --loglevel=error
+  COMMAND ${CMAKE_COMMAND} -E touch ${FRONTEND_INSTALL_STAMP}
+  DEPENDS ${FRONTEND_DIR}/package-lock.json ${FRONTEND_DIR}/package.json
+  WORKING_DIRECTORY ${FRONTEND_DIR}
+  COMMENT "Installing the front end's npm packages"
+  VERBATIM)
+
+# quorvalix_bundle(<name> <npm script> <built folder> [MANIFEST <file>])
+# Runs the npm script, then generates <name>.S/.cpp embedding every file of the built folder; the
+# function `const AssetBundle& <name>()` returns them. With MANIFEST, the file is embedded too and
+# reachable through `<name>Manifest()`.
+function(quorvalix_bundle name script built_dir)
+  cmake_parse_arguments(PARSE_ARGV 3 B "" "MANIFEST" "")
+  set(stamp ${CMAKE_BINARY_DIR}/${name}.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E env ${FRONTEND_BUILD_ENV} ${NPM} run --silent ${script}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${FRONTEND_INSTALL_STAMP} ${FRONTEND_SOURCES} ${FRONTEND_CONFIG} ${FRONTEND_TSCONFIGS}
+    WORKING_DIRECTORY ${FRONTEND_DIR}
+    COMMENT "Building the front end (${script})"
+    VERBATIM)
+  set(out ${CMAKE_BINARY_DIR}/generated/${name})
+  add_custom_command(
+    OUTPUT ${out}.S ${out}.cpp
+    COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DDIR=${built_dir} -DOUT=${out}
+            -DMANIFEST=${B_MANIFEST} -P ${CMAKE_SOURCE_DIR}/cmake/EmbedFolder.cmake
+    DEPENDS ${stamp} ${CMAKE_SOURCE_DIR}/cmake/EmbedFolder.cmake ${B_MANIFEST}
+    COMMENT "Embedding ${built_dir}"
+    VERBATIM)
+  add_library(${name} STATIC ${out}.S ${out}.cpp)
+  target_link_libraries(${name} PUBLIC quorvalix_core)
+  set_source_files_properties(${out}.S PROPERTIES OBJECT_DEPENDS ${stamp})
+endfunction()

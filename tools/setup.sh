@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs, idempotently, every Debian package and npm dependency that the build, the run and the
+# tests need. Safe to run again: packages already present are skipped.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config nodejs npm
+  libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libzip-dev libsodium-dev
+  nlohmann-json3-dev libgtest-dev libgmock-dev
+  # run under a virtual display, and the end-to-end tests
+  xvfb xauth webkit2gtk-driver x11-utils xdotool imagemagick
+  # Windows side: type-check of the platform layer
+  g++-mingw-w64-x86-64
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+# Node and npm may come from elsewhere than Debian on a developer's machine; keep what works.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  missing=("${missing[@]/#nodejs/}"); missing=("${missing[@]/#npm/}")
+fi
+missing=($(printf '%s\n' "${missing[@]}" | grep -v '^$' || true))
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+(cd frontend && npm ci --no-audit --no-fund --loglevel=error)
