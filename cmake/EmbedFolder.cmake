@@ -22,13 +22,14 @@ foreach(f IN LISTS files)
   string(APPEND rows "    {\"/${f}\", {${sym}, static_cast<std::size_t>(${sym}_end - ${sym})}},\n")
   math(EXPR i "${i} + 1")
 endforeach()
-string(APPEND asm ".section .note.GNU-stack,\"\",@progbits\n")
-
 set(manifest_fn "")
 if(MANIFEST)
   embed_blob(${NAME}_manifest "${MANIFEST}")
   set(manifest_fn "std::string_view ${NAME}Manifest() {\n  return {reinterpret_cast<const char*>(${NAME}_manifest),\n          static_cast<std::size_t>(${NAME}_manifest_end - ${NAME}_manifest)};\n}\n")
 endif()
+
+# No executable stack for the object that holds the data.
+string(APPEND asm ".section .note.GNU-stack,\"\",@progbits\n")
 
 file(WRITE ${OUT}.S.tmp "${asm}")
 file(WRITE ${OUT}.cpp.tmp "// Generated from ${DIR}; do not edit.

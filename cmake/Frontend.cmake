@@ -30,6 +30,7 @@ add_custom_command(
   WORKING_DIRECTORY ${FRONTEND_DIR}
   COMMENT "Installing the front end's npm packages"
   VERBATIM)
+add_custom_target(frontend_packages DEPENDS ${FRONTEND_INSTALL_STAMP})
 
 # quorvalix_bundle(<name> <npm script> <built folder> [MANIFEST <file>])
 # Runs the npm script, then generates <name>.S/.cpp embedding every file of the built folder; the
@@ -42,7 +43,7 @@ function(quorvalix_bundle name script built_dir)
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E env ${FRONTEND_BUILD_ENV} ${NPM} run --silent ${script}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${FRONTEND_INSTALL_STAMP} ${FRONTEND_SOURCES} ${FRONTEND_CONFIG} ${FRONTEND_TSCONFIGS}
+    DEPENDS frontend_packages ${FRONTEND_DIR}/package-lock.json ${FRONTEND_SOURCES} ${FRONTEND_CONFIG} ${FRONTEND_TSCONFIGS}
     WORKING_DIRECTORY ${FRONTEND_DIR}
     COMMENT "Building the front end (${script})"
     VERBATIM)
