@@ -284,7 +284,11 @@ class GtkShell final : public ShellContext {
     }
     if (verdict == NavigationVerdict::OpenExternally &&
         webkit_navigation_action_is_user_gesture(action)) {
-      openExternally(uri);
+      try {
+        openExternally(uri);
+      } catch (const std::exception&) {
+        // A link the system cannot open: nothing to tell the page, which never asked.
+      }
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
