@@ -1,0 +1,141 @@
+/* Starts a program and reports when its window maps and when the page's title is first painted.
+ *
+ *   paintwatch [--y0 N] [--y1 N] [--poll-ms N] [--timeout-ms N] -- program args...
+ *
+ * Prints "pid=N", then "map_ms=T" and "paint_ms=T" (milliseconds after the fork, "NA" when not
+ * seen in time) on stdout, then stays until the program ends so that it is reaped here.
+ *
+ * "Painted" means: a full-width band of the root window (rows y0..y1) holds title-white pixels
+ * AND is mostly the page's dark blue. A blank white frame, which a browser may show before the
+ * page, therefore does not count, and neither does the shell's own dark-blue window background.
+ * Under Xvfb there is no compositor, so the root window's pixels are what a person would see.
+ */
+#define _GNU_SOURCE
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <errno.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static double nowMs(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+/* Page background #1B2636; a little slack for anti-aliasing and dithering. */
+static int isBackground(unsigned r, unsigned g, unsigned b) {
+  return abs((int)r - 0x1B) <= 10 && abs((int)g - 0x26) <= 10 && abs((int)b - 0x36) <= 10;
+}
+static int isWhite(unsigned r, unsigned g, unsigned b) { return r >= 200 && g >= 200 && b >= 200; }
+
+static unsigned channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = __builtin_ctzl(mask);
+  unsigned long v = (pixel & mask) >> shift;
+  unsigned long max = mask >> shift;
+  return (unsigned)(v * 255 / max);
+}
+
+/* 1 when the band shows the painted title. */
+static int titlePainted(Display* d, Window root, int width, int y0, int y1) {
+  XImage* img = XGetImage(d, root, 0, y0, (unsigned)width, (unsigned)(y1 - y0), AllPlanes, ZPixmap);
+  if (!img) return 0;
+  long white = 0, background = 0, total = (long)width * (y1 - y0);
+  /* The usual 24-bit visual: read the words directly, as XGetPixel per pixel costs the watched
+   * program CPU time on a 2-core machine. */
+  const int direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst;
+  for (int y = 0; y < y1 - y0; ++y) {
+    const unsigned int* row = (const unsigned int*)(img->data + (long)y * img->bytes_per_line);
+    for (int x = 0; x < width; ++x) {
+      unsigned long p = direct ? row[x] : XGetPixel(img, x, y);
+      unsigned r = channel(p, img->red_mask), g = channel(p, img->green_mask),
+               b = channel(p, img->blue_mask);
+      if (isWhite(r, g, b)) ++white;
+      else if (isBackground(r, g, b)) ++background;
+    }
+  }
+  XDestroyImage(img);
+  /* A 64 px title's strokes give thousands of white pixels; 300 rules out a stray cursor or
+   * caret, and the background share rules out an unpainted white frame. */
+  return white >= 300 && background * 2 >= total;
+}
+
+static void usage(void) {
+  fprintf(stderr, "usage: paintwatch [--y0 N] [--y1 N] [--poll-ms N] [--timeout-ms N] -- cmd...\n");
+  exit(64);
+}
+
+int main(int argc, char** argv) {
+  int y0 = 300, y1 = 540, pollMs = 5, timeoutMs = 30000, i = 1;
+  for (; i < argc; ++i) {
+    if (strcmp(argv[i], "--") == 0) { ++i; break; }
+    if (i + 1 >= argc) usage();
+    if (strcmp(argv[i], "--y0") == 0) y0 = atoi(argv[++i]);
+    else if (strcmp(argv[i], "--y1") == 0) y1 = atoi(argv[++i]);
+    else if (strcmp(argv[i], "--poll-ms") == 0) pollMs = atoi(argv[++i]);
+    else if (strcmp(argv[i], "--timeout-ms") == 0) timeoutMs = atoi(argv[++i]);
+    else usage();
+  }
+  if (i >= argc || y1 <= y0) usage();
+
+  Display* d = XOpenDisplay(NULL);
+  if (!d) { fprintf(stderr, "paintwatch: cannot open display\n"); return 69; }
+  Window root = DefaultRootWindow(d);
+  int width = DisplayWidth(d, DefaultScreen(d)), height = DisplayHeight(d, DefaultScreen(d));
+  if (y1 > height) y1 = height;
+  /* Top-level maps arrive as events on the root window. */
+  XSelectInput(d, root, SubstructureNotifyMask);
+  XSync(d, False);
+
+  double t0 = nowMs();
+  pid_t child = fork();
+  if (child < 0) { perror("fork"); return 71; }
+  if (child == 0) {
+    /* A session of its own, so its whole tree can be found by session id later. */
+    setsid();
+    execvp(argv[i], argv + i);
+    perror("paintwatch: exec");
+    _exit(127);
+  }
+  printf("pid=%d\n", (int)child);
+  fflush(stdout);
+
+  double mapMs = -1, paintMs = -1;
+  int status = 0, exited = 0;
+  while (paintMs < 0 && nowMs() - t0 < timeoutMs) {
+    while (XPending(d)) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (ev.type == MapNotify && mapMs < 0) {
+        XWindowAttributes a;
+        /* Ignore small helper windows (tooltips, input-method stubs). */
+        if (XGetWindowAttributes(d, ev.xmap.window, &a) && a.width >= 640 && a.height >= 360)
+          mapMs = nowMs() - t0;
+      }
+    }
+    if (titlePainted(d, root, width, y0, y1)) {
+      paintMs = nowMs() - t0;
+      if (mapMs < 0) mapMs = paintMs;
+      break;
+    }
+    if (waitpid(child, &status, WNOHANG) == child) { exited = 1; break; }
+    struct timespec pause = {0, (long)pollMs * 1000000L};
+    nanosleep(&pause, NULL);
+  }
+  if (mapMs >= 0) printf("map_ms=%.1f\n", mapMs); else printf("map_ms=NA\n");
+  if (paintMs >= 0) printf("paint_ms=%.1f\n", paintMs); else printf("paint_ms=NA\n");
+  fflush(stdout);
+  XCloseDisplay(d);
+
+  if (!exited) {
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  return paintMs >= 0 ? 0 : 2;
+}

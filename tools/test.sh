@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the front end's unit tests, the back end's unit tests (also
+# under AddressSanitizer and UBSan), the shell in the real web view, the apply process, the
+# end-to-end test of the real window through WebKitWebDriver, and the Windows type-check.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+tools/setup.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C build
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVALIX_SANITIZE=ON >/dev/null
+ninja -C build-asan unit_tests
+
+# Tests that need a display get a private Xvfb; GTK's accessibility bus is not wanted there.
+export NO_AT_BRIDGE=1
+echo "== unit tests under AddressSanitizer and UBSan"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan -L unit --output-on-failure
+echo "== all tests"
+xvfb-run -a -s "-screen 0 1600x900x24" ctest --test-dir build --output-on-failure
+echo "artifacts: $root/build/artifacts"
