@@ -1,12 +1,15 @@
 /* Starts a program and reports when its window maps and when the page's title is first painted.
  *
- *   paintwatch [--y0 N] [--y1 N] [--poll-ms N] [--timeout-ms N] -- program args...
+ *   paintwatch [--y0 N] [--y1 N] [--row-step N] [--poll-ms N] [--timeout-ms N] [--shot FILE.ppm]
+ *              -- program args...
  *
- * Prints "pid=N", then "map_ms=T" and "paint_ms=T" (milliseconds after the fork, "NA" when not
- * seen in time) on stdout, then stays until the program ends so that it is reaped here.
+ * Prints "pid=N" and "t0_realtime_ms=T", then "map_ms=T" and "paint_ms=T" (milliseconds after
+ * the fork, "NA" when not seen in time) on stdout, then stays until every process the program
+ * started has ended: it is their subreaper, so helpers that detach themselves (a browser's crash
+ * handler) stay in its tree, where they can be counted and ended by process id.
  *
- * "Painted" means: a full-width band of the root window (rows y0..y1) holds title-white pixels
- * AND is mostly the page's dark blue. A blank white frame, which a browser may show before the
+ * "Painted" means: full-width rows of the root window (every row-step-th row in y0..y1, where
+ * the title lies for both programs) hold title-white pixels AND are mostly the page's dark blue. A blank white frame, which a browser may show before the
  * page, therefore does not count, and neither does the shell's own dark-blue window background.
  * Under Xvfb there is no compositor, so the root window's pixels are what a person would see.
  */
@@ -18,6 +21,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -42,47 +46,77 @@ static unsigned channel(unsigned long pixel, unsigned long mask) {
   return (unsigned)(v * 255 / max);
 }
 
-/* 1 when the band shows the painted title. */
-static int titlePainted(Display* d, Window root, int width, int y0, int y1) {
-  XImage* img = XGetImage(d, root, 0, y0, (unsigned)width, (unsigned)(y1 - y0), AllPlanes, ZPixmap);
-  if (!img) return 0;
-  long white = 0, background = 0, total = (long)width * (y1 - y0);
-  /* The usual 24-bit visual: read the words directly, as XGetPixel per pixel costs the watched
-   * program CPU time on a 2-core machine. */
+/* Counts title-white and background pixels of one screen row. */
+static void scanRow(Display* d, Window root, int width, int y, long* white, long* background) {
+  XImage* img = XGetImage(d, root, 0, y, (unsigned)width, 1, AllPlanes, ZPixmap);
+  if (!img) return;
   const int direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst;
-  for (int y = 0; y < y1 - y0; ++y) {
-    const unsigned int* row = (const unsigned int*)(img->data + (long)y * img->bytes_per_line);
-    for (int x = 0; x < width; ++x) {
-      unsigned long p = direct ? row[x] : XGetPixel(img, x, y);
-      unsigned r = channel(p, img->red_mask), g = channel(p, img->green_mask),
-               b = channel(p, img->blue_mask);
-      if (isWhite(r, g, b)) ++white;
-      else if (isBackground(r, g, b)) ++background;
-    }
+  const unsigned int* row = (const unsigned int*)img->data;
+  for (int x = 0; x < width; ++x) {
+    unsigned long p = direct ? row[x] : XGetPixel(img, x, 0);
+    unsigned r = channel(p, img->red_mask), g = channel(p, img->green_mask),
+             b = channel(p, img->blue_mask);
+    if (isWhite(r, g, b)) ++*white;
+    else if (isBackground(r, g, b)) ++*background;
   }
   XDestroyImage(img);
-  /* A 64 px title's strokes give thousands of white pixels; 300 rules out a stray cursor or
-   * caret, and the background share rules out an unpainted white frame. */
-  return white >= 300 && background * 2 >= total;
+}
+
+/* 1 when the band shows the painted title. Only every rowStep-th row is read: the watcher must
+ * not take the CPU the watched program needs on a 2-core machine, and a 64 px title is crossed by
+ * several rows whatever its exact height. */
+static int titlePainted(Display* d, Window root, int width, int y0, int y1, int rowStep) {
+  long white = 0, background = 0, total = 0;
+  for (int y = y0; y < y1; y += rowStep) {
+    scanRow(d, root, width, y, &white, &background);
+    total += width;
+  }
+  /* The title's strokes give hundreds of white pixels on these rows; 60 rules out a stray caret
+   * or cursor, and the background share rules out an unpainted white frame. */
+  return white >= 60 && background * 2 >= total;
+}
+
+/* The whole screen as a binary PPM, to check by eye what was taken for the first paint. */
+static void saveScreen(Display* d, Window root, int width, int height, const char* path) {
+  XImage* img = XGetImage(d, root, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+  FILE* f = img ? fopen(path, "wb") : NULL;
+  if (f) {
+    fprintf(f, "P6\n%d %d\n255\n", width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        unsigned long p = XGetPixel(img, x, y);
+        unsigned char rgb[3] = {(unsigned char)channel(p, img->red_mask),
+                                (unsigned char)channel(p, img->green_mask),
+                                (unsigned char)channel(p, img->blue_mask)};
+        fwrite(rgb, 1, 3, f);
+      }
+    }
+    fclose(f);
+  }
+  if (img) XDestroyImage(img);
 }
 
 static void usage(void) {
-  fprintf(stderr, "usage: paintwatch [--y0 N] [--y1 N] [--poll-ms N] [--timeout-ms N] -- cmd...\n");
+  fprintf(stderr, "usage: paintwatch [--y0 N] [--y1 N] [--row-step N] [--poll-ms N] [--timeout-ms N]\n"
+                  "                  [--shot FILE.ppm] -- cmd...\n");
   exit(64);
 }
 
 int main(int argc, char** argv) {
-  int y0 = 300, y1 = 540, pollMs = 5, timeoutMs = 30000, i = 1;
+  int y0 = 330, y1 = 510, rowStep = 8, pollMs = 10, timeoutMs = 30000, i = 1;
+  const char* shot = NULL;
   for (; i < argc; ++i) {
     if (strcmp(argv[i], "--") == 0) { ++i; break; }
     if (i + 1 >= argc) usage();
     if (strcmp(argv[i], "--y0") == 0) y0 = atoi(argv[++i]);
     else if (strcmp(argv[i], "--y1") == 0) y1 = atoi(argv[++i]);
+    else if (strcmp(argv[i], "--shot") == 0) shot = argv[++i];
+    else if (strcmp(argv[i], "--row-step") == 0) rowStep = atoi(argv[++i]);
     else if (strcmp(argv[i], "--poll-ms") == 0) pollMs = atoi(argv[++i]);
     else if (strcmp(argv[i], "--timeout-ms") == 0) timeoutMs = atoi(argv[++i]);
     else usage();
   }
-  if (i >= argc || y1 <= y0) usage();
+  if (i >= argc || y1 <= y0 || rowStep < 1) usage();
 
   Display* d = XOpenDisplay(NULL);
   if (!d) { fprintf(stderr, "paintwatch: cannot open display\n"); return 69; }
@@ -93,6 +127,9 @@ int main(int argc, char** argv) {
   XSelectInput(d, root, SubstructureNotifyMask);
   XSync(d, False);
 
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  struct timespec wall;
+  clock_gettime(CLOCK_REALTIME, &wall);
   double t0 = nowMs();
   pid_t child = fork();
   if (child < 0) { perror("fork"); return 71; }
@@ -103,11 +140,11 @@ int main(int argc, char** argv) {
     perror("paintwatch: exec");
     _exit(127);
   }
-  printf("pid=%d\n", (int)child);
+  printf("pid=%d\nt0_realtime_ms=%.1f\n", (int)child, wall.tv_sec * 1e3 + wall.tv_nsec / 1e6);
   fflush(stdout);
 
   double mapMs = -1, paintMs = -1;
-  int status = 0, exited = 0;
+  int status = 0;
   while (paintMs < 0 && nowMs() - t0 < timeoutMs) {
     while (XPending(d)) {
       XEvent ev;
@@ -119,12 +156,13 @@ int main(int argc, char** argv) {
           mapMs = nowMs() - t0;
       }
     }
-    if (titlePainted(d, root, width, y0, y1)) {
+    if (titlePainted(d, root, width, y0, y1, rowStep)) {
       paintMs = nowMs() - t0;
       if (mapMs < 0) mapMs = paintMs;
+      if (shot) saveScreen(d, root, width, height, shot);
       break;
     }
-    if (waitpid(child, &status, WNOHANG) == child) { exited = 1; break; }
+    if (waitpid(child, &status, WNOHANG) == child) break;
     struct timespec pause = {0, (long)pollMs * 1000000L};
     nanosleep(&pause, NULL);
   }
@@ -133,9 +171,8 @@ int main(int argc, char** argv) {
   fflush(stdout);
   XCloseDisplay(d);
 
-  if (!exited) {
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+  /* Reap the program and anything of its that was handed to us, until none is left. */
+  while (waitpid(-1, &status, 0) > 0 || errno == EINTR) {
   }
   return paintMs >= 0 ? 0 : 2;
 }

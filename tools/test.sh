@@ -15,7 +15,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVALIX_SANITIZE=
 ninja -C build-asan unit_tests
 
 # Tests that need a display get a private Xvfb; GTK's accessibility bus is not wanted there.
-export NO_AT_BRIDGE=1
+export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 echo "== unit tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan -L unit --output-on-failure

@@ -24,6 +24,8 @@ const HEIGHT = 720;
 const BACKGROUND = [0x1b, 0x26, 0x36];
 // The whole run, start-up and clean-up included; a wedged driver must never hold CI.
 const OVERALL_LIMIT_MS = 60_000;
+// One check; a command the driver never answers fails its own check, and the rest still run.
+const CHECK_LIMIT = { timeout: 10_000 };
 
 const run = promisify(execFile);
 
@@ -299,7 +301,7 @@ function decodePng(buffer) {
 
 // The run ---------------------------------------------------------------------------------------
 
-describe('launcher window driven by WebKitWebDriver', { timeout: OVERALL_LIMIT_MS }, () => {
+describe('launcher window driven by WebKitWebDriver', () => {
   let driver = null;
 
   before(async () => {
@@ -332,7 +334,7 @@ describe('launcher window driven by WebKitWebDriver', { timeout: OVERALL_LIMIT_M
       15_000,
       'the launcher page did not finish loading with window.quorvalix installed',
     );
-  });
+  }, { timeout: 30_000 });
 
   after(async () => {
     try {
@@ -343,28 +345,28 @@ describe('launcher window driven by WebKitWebDriver', { timeout: OVERALL_LIMIT_M
       await stopDriver();
       if (started.profile) fs.rmSync(started.profile, { recursive: true, force: true });
     }
-  });
+  }, { timeout: 15_000 });
 
-  test('the session drives the launcher’s own page, not a fresh view', async () => {
+  test('the session drives the launcher’s own page, not a fresh view', CHECK_LIMIT, async () => {
     assert.match(await driver.getCurrentUrl(), /^app:\/\/main\//);
     assert.equal(await driver.getTitle(), TITLE);
   });
 
-  test('App.GetLauncherVersion resolves with the launcher version', async () => {
+  test('App.GetLauncherVersion resolves with the launcher version', CHECK_LIMIT, async () => {
     assert.deepEqual(await callBridge(driver, 'App', 'GetLauncherVersion', []), {
       settled: 'resolved',
       value: VERSION,
     });
   });
 
-  test('runtime.Environment resolves with an object for linux', async () => {
+  test('runtime.Environment resolves with an object for linux', CHECK_LIMIT, async () => {
     const outcome = await callBridge(driver, 'runtime', 'Environment', []);
     assert.equal(outcome.settled, 'resolved', JSON.stringify(outcome));
     assert.equal(typeof outcome.value, 'object');
     assert.equal(outcome.value.platform, 'linux');
   });
 
-  test('failed calls reject with a plain string naming what failed', async () => {
+  test('failed calls reject with a plain string naming what failed', CHECK_LIMIT, async () => {
     // One case per place in the shell that turns a call down.
     const cases = [
       { service: 'App', name: 'NoSuchOperation', mentions: 'App.NoSuchOperation' },
@@ -382,12 +384,12 @@ describe('launcher window driven by WebKitWebDriver', { timeout: OVERALL_LIMIT_M
     assert.equal((await callBridge(driver, 'App', 'GetLauncherVersion', [])).value, VERSION);
   });
 
-  test(`the window is ${WIDTH}×${HEIGHT}`, async () => {
+  test(`the window is ${WIDTH}×${HEIGHT}`, CHECK_LIMIT, async () => {
     const { width, height } = await driver.manage().window().getRect();
     assert.deepEqual({ width, height }, { width: WIDTH, height: HEIGHT });
   });
 
-  test('the X window is frameless and cannot be resized', async () => {
+  test('the X window is frameless and cannot be resized', CHECK_LIMIT, async () => {
     const launcher = [...started.pids].find((pid) => executableOf(pid) === fs.realpathSync(binary));
     assert.ok(launcher, 'no launcher process under WebKitWebDriver');
     const { stdout } = await run('xdotool', ['search', '--all', '--pid', String(launcher), '--name', `^${TITLE}$`], {
@@ -410,7 +412,7 @@ describe('launcher window driven by WebKitWebDriver', { timeout: OVERALL_LIMIT_M
     assert.equal(fields[2], 0, `decorations: ${motif}`);
   });
 
-  test('the page shows the name and the version it got from the back end', async () => {
+  test('the page shows the name and the version it got from the back end', CHECK_LIMIT, async () => {
     // The version arrives through the bridge after the first render.
     const text = await driver.wait(
       async () => {
@@ -423,8 +425,10 @@ describe('launcher window driven by WebKitWebDriver', { timeout: OVERALL_LIMIT_M
     assert.match(text, /QUORVALIX/);
   });
 
-  test('a screenshot shows the painted page', async () => {
-    const png = Buffer.from(await driver.takeScreenshot(), 'base64');
+  test('a screenshot shows the painted page', CHECK_LIMIT, async () => {
+    // WebKitGTK 2.50 never answers this for a view whose hardware acceleration policy is NEVER.
+    const shot = await within(8000, 'driver.takeScreenshot()', driver.takeScreenshot());
+    const png = Buffer.from(shot, 'base64');
     const file = path.join(artifacts, 'launcher-e2e.png');
     fs.writeFileSync(file, png);
 

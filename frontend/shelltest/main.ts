@@ -1,5 +1,7 @@
 // Self-test run inside the shell against its test harness back end, which binds under "App":
-// Echo [x], Fail [text], Sleep [ms], EmitMany [name, count], Report [result] (prints and quits).
+// Echo [x], Fail [text], Sleep [ms], EmitMany [name, count], SelectFolder [start folder],
+// SelectFolderAndCancel [start folder],
+// Report [result] (prints and quits).
 import { callService, subscribe } from '../src/bridge/runtime';
 
 interface Check {
@@ -133,6 +135,18 @@ async function wrongArity(): Promise<Check> {
   };
 }
 
+async function folderPickerNeedsItsStartFolder(): Promise<Check> {
+  const missing = '/nonexistent/quorvalix-start-folder';
+  const reason = await expectRejection([missing], 'SelectFolder');
+  const expected = `the default folder does not exist: ${missing}`;
+  return { pass: reason === expected, detail: `rejected with ${typeof reason} ${text(reason)}` };
+}
+
+async function cancelledPickerGivesEmptyText(): Promise<Check> {
+  const chosen = await withTimeout(callService('App', 'SelectFolderAndCancel', ['/tmp']), CALL_TIMEOUT_MS, 'SelectFolderAndCancel');
+  return { pass: chosen === '', detail: `resolved with ${text(chosen)}` };
+}
+
 function navigationRefused(target: string) {
   return async (): Promise<Check> => {
     location.href = target;
@@ -152,6 +166,8 @@ async function main() {
   await run('overlappingCalls', overlappingCalls);
   await run('failureIsString', failure);
   await run('wrongArityRejects', wrongArity);
+  await run('folderPickerNeedsStartFolder', folderPickerNeedsItsStartFolder);
+  await run('cancelledPickerIsEmpty', cancelledPickerGivesEmptyText);
   await run('refusesHttps', navigationRefused('https://example.invalid/'));
   await run('refusesFile', navigationRefused('file:///etc/hostname'));
 

@@ -2,6 +2,7 @@
 // real web view: event order under a flood, overlapping calls, plain-text rejections, refused
 // navigation. The page reports through "Report"; the exit status says whether every check passed.
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <iostream>
 #include <stdexcept>
@@ -29,6 +30,18 @@ int main() {
   });
   service.add<std::string, std::int64_t>("EmitMany", [&](const std::string& name, std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i) context->emit(name, {i});
+  });
+  service.add<std::string>("SelectFolder", [&](const std::string& start) {
+    return context->selectFolder(start, "Pick a folder");
+  });
+  // Opens the picker and has xdotool press Escape in it, the way a player cancels.
+  service.add<std::string>("SelectFolderAndCancel", [&](const std::string& start) {
+    std::thread([] {
+      std::system("for i in $(seq 50); do w=$(xdotool search --name '^Cancel me$' | head -n1);"
+                  " [ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" key Escape && exit;"
+                  " sleep 0.1; done");
+    }).detach();
+    return context->selectFolder(start, "Cancel me");
   });
   service.add<Json>("Report", [&](const Json& report) {
     std::cout << report.dump(2) << std::endl;

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Turns bench/run.sh's results (JSON lines) into the table of medians, ratios and targets."""
+import json
+import statistics
+import sys
+
+# Launcher / Chromium ratios, and the event flood's absolute limits.
+TARGETS = {"paint_ms": 0.70, "rss_kib": 0.45, "pss_kib": 0.60}
+FLOOD_EVENTS_MS = 150
+FLOOD_FRAME_GAP_MS = 100
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def fmt(value, digits=0):
+    return "n/a" if value is None else f"{value:,.{digits}f}"
+
+
+def main():
+    rows = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
+    starts = {p: [r for r in rows if r["kind"] == "start" and r["program"] == p]
+              for p in ("launcher", "chromium")}
+    flood = [r for r in rows if r["kind"] == "flood"]
+
+    def med(program, key, scale=1.0):
+        m = median([r.get(key) for r in starts[program]])
+        return None if m is None else m * scale
+
+    lines = []
+    header = f"{'measure':<34}{'launcher':>12}{'Chromium':>12}{'ratio':>8}{'target':>9}  verdict"
+    lines += [header, "-" * len(header)]
+    for key, label, scale, digits in (
+        ("paint_ms", "cold start to first paint (ms)", 1.0, 0),
+        ("map_ms", "cold start to window mapped (ms)", 1.0, 0),
+        ("rss_kib", "RSS, whole tree (MiB)", 1 / 1024, 0),
+        ("pss_kib", "PSS, whole tree (MiB)", 1 / 1024, 0),
+        ("processes", "processes in the tree", 1.0, 0),
+        ("idle_cpu_pct", "idle CPU, whole tree (% of a core)", 1.0, 1),
+    ):
+        a, b = med("launcher", key, scale), med("chromium", key, scale)
+        ratio = a / b if a is not None and b else None
+        target = TARGETS.get(key)
+        verdict = ""
+        if target is not None:
+            verdict = "n/a" if ratio is None else ("met" if ratio <= target else
+                      f"MISSED by {ratio / target - 1:.0%} (needs {fmt(b * target, digits)})")
+        lines.append(f"{label:<34}{fmt(a, digits):>12}{fmt(b, digits):>12}"
+                     f"{fmt(ratio, 2):>8}{('<= ' + format(target, '.2f')) if target else '':>9}  {verdict}")
+
+    ev = median([r["events_ms"] for r in flood])
+    gap = median([r["max_frame_gap_ms"] for r in flood])
+    worst_gap = max((r["max_frame_gap_ms"] for r in flood if r["max_frame_gap_ms"] is not None),
+                    default=None)
+    passed = sum(1 for r in flood if r["exit"] == 0 and r["ok"])
+    lines.append(f"{'10,000 events, median (ms)':<34}{fmt(ev):>12}{'':>12}{'':>8}{'< 150':>9}  "
+                 + ("n/a" if ev is None else "met" if ev < FLOOD_EVENTS_MS else
+                    f"MISSED by {ev / FLOOD_EVENTS_MS - 1:.0%}"))
+    lines.append(f"{'longest frame gap, median (ms)':<34}{fmt(gap):>12}{'':>12}{'':>8}{'<= 100':>9}  "
+                 + ("n/a" if gap is None else "met" if gap <= FLOOD_FRAME_GAP_MS else
+                    f"MISSED by {gap / FLOOD_FRAME_GAP_MS - 1:.0%}"))
+    lines.append(f"{'longest frame gap, worst run (ms)':<34}{fmt(worst_gap):>12}{'':>12}{'':>8}"
+                 f"{'<= 100':>9}  " + ("n/a" if worst_gap is None else
+                                       "met" if worst_gap <= FLOOD_FRAME_GAP_MS else "over"))
+    lines.append("")
+    lines.append(f"runs: {len(starts['launcher'])} launcher, {len(starts['chromium'])} Chromium "
+                 f"(alternating, after one unmeasured warm-up each); harness {passed}/{len(flood)} "
+                 "runs passed all checks")
+    shared = [r for p in starts for r in starts[p] if r.get("outside_sharers")]
+    if shared:
+        lines.append(f"WARNING: in {len(shared)} samples other processes mapped the same engine "
+                     "libraries; PSS of those samples reads low (pages split with outsiders).")
+    lines.append("")
+    lines.append("per run (paint ms / RSS MiB / PSS MiB):")
+    for program in ("launcher", "chromium"):
+        cells = [f"{fmt(r['paint_ms'])}/{fmt((r['rss_kib'] or 0) / 1024)}/"
+                 f"{fmt((r['pss_kib'] or 0) / 1024)}" for r in starts[program]]
+        lines.append(f"  {program:<9} " + "  ".join(cells))
+    lines.append("  harness   events ms: " + " ".join(fmt(r["events_ms"]) for r in flood)
+                 + "; frame gap ms: " + " ".join(fmt(r["max_frame_gap_ms"]) for r in flood))
+    lines.append("")
+    lines.append("by process, medians (RSS MiB / PSS MiB):")
+    for program in ("launcher", "chromium"):
+        names = sorted({n for r in starts[program] for n in (r.get("by_name") or {})})
+        cells = []
+        for name in names:
+            rss = median([(r.get("by_name") or {}).get(name, [None, None])[0] for r in starts[program]])
+            pss = median([(r.get("by_name") or {}).get(name, [None, None])[1] for r in starts[program]])
+            cells.append(f"{name} {fmt(rss and rss / 1024)}/{fmt(pss and pss / 1024)}")
+        lines.append(f"  {program:<9} " + ", ".join(cells))
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()
