@@ -91,8 +91,9 @@ def rollup(pid):
     return rss, pss
 
 
-# Libraries whose pages both programs share with anything else that maps them.
-SHARED_HEAVY = ("libwebkit2gtk", "libjavascriptcoregtk", "libLLVM", "/usr/lib/chromium/")
+# The engines' own big libraries. (Mesa's libLLVM is left out: the X server maps it too, for
+# both programs alike.)
+SHARED_HEAVY = ("libwebkit2gtk", "libjavascriptcoregtk", "/usr/lib/chromium/")
 
 
 def outside_sharers(pids, table):

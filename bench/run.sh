@@ -56,6 +56,7 @@ paintwatch=$out/paintwatch
 results=$out/results.jsonl
 scratch=$(mktemp -d "$out/scratch.XXXXXX")
 : >"$results"
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 # No accessibility bus under Xvfb; without this GTK waits for one at start-up.
 export NO_AT_BRIDGE=1
 
@@ -189,5 +190,7 @@ PY
   say "harness $i: exit $status, $(tail -n 1 "$results")"
 done
 
-python3 "$bench/summarise.py" "$results" | tee "$out/summary.txt"
+# Other work on the machine (builds, test runs) moves every timing; say how busy it was.
+{ echo "load average at start: $load_start"; echo "load average at end:   $(cut -d' ' -f1-3 /proc/loadavg)"
+  python3 "$bench/summarise.py" "$results"; } | tee "$out/summary.txt"
 exit 0

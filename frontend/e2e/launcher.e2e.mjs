@@ -13,7 +13,6 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
-import zlib from 'node:zlib';
 import { Builder } from 'selenium-webdriver';
 
 const WEBDRIVER = '/usr/bin/WebKitWebDriver';
@@ -146,7 +145,10 @@ function killEverythingNow() {
   for (const pid of started.pids) signal(pid, 'SIGKILL');
 }
 
-process.on('exit', killEverythingNow);
+process.on('exit', () => {
+  killEverythingNow();
+  if (started.profile) fs.rmSync(started.profile, { recursive: true, force: true });
+});
 for (const name of ['SIGINT', 'SIGTERM']) {
   process.on(name, () => {
     killEverythingNow();
@@ -237,72 +239,40 @@ async function xprop(windowId, property) {
   return stdout;
 }
 
-/** Decodes an 8-bit, non-interlaced RGB or RGBA PNG into { width, height, channels, pixels }. */
-function decodePng(buffer) {
-  assert.equal(buffer.subarray(0, 8).toString('hex'), '89504e470d0a1a0a', 'not a PNG');
-  let offset = 8;
-  let header = null;
-  const data = [];
-  while (offset < buffer.length) {
-    const length = buffer.readUInt32BE(offset);
-    const type = buffer.toString('latin1', offset + 4, offset + 8);
-    const body = buffer.subarray(offset + 8, offset + 8 + length);
-    if (type === 'IHDR') {
-      header = {
-        width: body.readUInt32BE(0),
-        height: body.readUInt32BE(4),
-        depth: body[8],
-        colour: body[9],
-        interlace: body[12],
-      };
-    } else if (type === 'IDAT') {
-      data.push(body);
-    } else if (type === 'IEND') {
-      break;
-    }
-    offset += 12 + length;
-  }
-  assert.ok(header, 'PNG without IHDR');
-  const { width, height, depth, colour, interlace } = header;
-  assert.ok(depth === 8 && (colour === 2 || colour === 6) && interlace === 0,
-    `unsupported PNG layout: depth ${depth}, colour type ${colour}, interlace ${interlace}`);
-  const channels = colour === 6 ? 4 : 3;
-  const stride = width * channels;
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const pixels = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    const row = pixels.subarray(y * stride, (y + 1) * stride);
-    const above = y > 0 ? pixels.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
-    for (let x = 0; x < stride; x++) {
-      const a = x >= channels ? row[x - channels] : 0;
-      const b = above[x];
-      const c = x >= channels ? above[x - channels] : 0;
-      let predictor;
-      switch (filter) {
-        case 0: predictor = 0; break;
-        case 1: predictor = a; break;
-        case 2: predictor = b; break;
-        case 3: predictor = (a + b) >> 1; break;
-        case 4: {
-          const p = a + b - c;
-          const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-          predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-          break;
-        }
-        default: throw new Error(`bad PNG filter ${filter} on row ${y}`);
-      }
-      row[x] = (line[x] + predictor) & 0xff;
+/** The window as the X server shows it: saved as PNG, returned as raw RGB pixels. */
+async function grabWindow(windowId, file) {
+  await run('import', ['-window', windowId, file], { timeout: 8000 });
+  const { stdout } = await run('convert', [file, '-depth', '8', 'rgb:-'], {
+    timeout: 8000,
+    encoding: 'buffer',
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  const { stdout: size } = await run('identify', ['-format', '%w %h', file], { timeout: 5000 });
+  const [width, height] = String(size).trim().split(' ').map(Number);
+  return { width, height, channels: 3, pixels: stdout };
+}
+
+function pixelAt({ width, channels, pixels }, x, y) {
+  const offset = (y * width + x) * channels;
+  return [...pixels.subarray(offset, offset + 3)];
+}
+
+/** Pixels of the middle band far from the background: the name and the version when painted. */
+function pixelsStandingOut(image) {
+  let count = 0;
+  for (let y = Math.floor(image.height / 3); y < Math.floor((2 * image.height) / 3); y++) {
+    for (let x = 0; x < image.width; x++) {
+      if (pixelAt(image, x, y).some((value, i) => Math.abs(value - BACKGROUND[i]) > 48)) count++;
     }
   }
-  return { width, height, channels, pixels };
+  return count;
 }
 
 // The run ---------------------------------------------------------------------------------------
 
 describe('launcher window driven by WebKitWebDriver', () => {
   let driver = null;
+  let launcherWindow = null; // X window id, found by the frameless check
 
   before(async () => {
     const server = await startDriver();
@@ -398,6 +368,7 @@ describe('launcher window driven by WebKitWebDriver', () => {
     const windows = stdout.split(/\s+/).filter(Boolean);
     assert.equal(windows.length, 1, `windows titled "${TITLE}" of pid ${launcher}: ${windows.join(', ')}`);
     const [id] = windows;
+    launcherWindow = id;
 
     const sizeHints = await xprop(id, 'WM_NORMAL_HINTS');
     const size = (kind) => sizeHints.match(new RegExp(`${kind} size: (\\d+) by (\\d+)`))?.slice(1).map(Number);
@@ -425,26 +396,28 @@ describe('launcher window driven by WebKitWebDriver', () => {
     assert.match(text, /QUORVALIX/);
   });
 
-  test('a screenshot shows the painted page', CHECK_LIMIT, async () => {
-    // WebKitGTK 2.50 never answers this for a view whose hardware acceleration policy is NEVER.
-    const shot = await within(8000, 'driver.takeScreenshot()', driver.takeScreenshot());
-    const png = Buffer.from(shot, 'base64');
+  test('a screenshot shows the painted page', { timeout: 15_000 }, async () => {
     const file = path.join(artifacts, 'launcher-e2e.png');
-    fs.writeFileSync(file, png);
+    // The first shot after start-up can be the frame from before the page painted (all
+    // background), so the page gets a few seconds to show up in one.
+    const deadline = Date.now() + 8000;
+    let image;
+    let standingOut;
+    assert.ok(launcherWindow, 'the launcher window was not found');
+    do {
+      // Taken from the X server rather than through WebDriver: it shows what a player sees, and
+      // WebKitGTK 2.50 never answers WebDriver's screenshot of a view without acceleration.
+      image = await grabWindow(launcherWindow, file);
+      standingOut = pixelsStandingOut(image);
+      if (standingOut > 500) break;
+      await sleep(250);
+    } while (Date.now() < deadline);
 
-    const { width, height, channels, pixels } = decodePng(png);
+    const { width, height } = image;
     assert.deepEqual({ width, height }, { width: WIDTH, height: HEIGHT }, file);
-    const at = (x, y) => [...pixels.subarray((y * width + x) * channels, (y * width + x) * channels + 3)];
     // Bottom corners: clear of the title bar, so the page's own background.
-    assert.deepEqual(at(2, height - 3), BACKGROUND, `${file}: bottom-left`);
-    assert.deepEqual(at(width - 3, height - 3), BACKGROUND, `${file}: bottom-right`);
-    // A blank or unpainted view would be one colour; the text makes the middle band differ.
-    let differing = 0;
-    for (let y = Math.floor(height / 3); y < Math.floor((2 * height) / 3); y++) {
-      for (let x = 0; x < width; x++) {
-        if (at(x, y).some((value, i) => Math.abs(value - BACKGROUND[i]) > 48)) differing++;
-      }
-    }
-    assert.ok(differing > 500, `${file}: only ${differing} pixels stand out from the background`);
+    assert.deepEqual(pixelAt(image, 2, height - 3), BACKGROUND, `${file}: bottom-left`);
+    assert.deepEqual(pixelAt(image, width - 3, height - 3), BACKGROUND, `${file}: bottom-right`);
+    assert.ok(standingOut > 500, `${file}: only ${standingOut} pixels stand out from the background`);
   });
 });
