@@ -396,6 +396,32 @@ describe('launcher window driven by WebKitWebDriver', () => {
     assert.match(text, /QUORVALIX/);
   });
 
+  test('a press on the drag strip moves the window; text elsewhere does not', CHECK_LIMIT, async () => {
+    assert.ok(launcherWindow, 'the launcher window was not found');
+    const where = async () => {
+      const { stdout } = await run('xdotool', ['getwindowgeometry', launcherWindow], { timeout: 5000 });
+      return stdout.match(/Position: (-?\d+),(-?\d+)/).slice(1).map(Number);
+    };
+    const xdotool = (...args) => run('xdotool', args.map(String), { timeout: 5000 });
+    const dragFrom = async (dx, dy) => {
+      const [x, y] = await where();
+      await xdotool('mousemove', x + dx, y + dy);
+      await sleep(100);
+      await xdotool('mousedown', 1);
+      await sleep(150);
+      await xdotool('mousemove', x + dx + 90, y + dy + 40);
+      await sleep(150);
+      await xdotool('mouseup', 1);
+      await sleep(300);
+      return where();
+    };
+    const [x0, y0] = await where();
+    // The title line in the middle of the page carries no drag marker.
+    assert.deepEqual(await dragFrom(WIDTH / 2, HEIGHT / 2), [x0, y0]);
+    // The strip along the top does (away from the close button at the right).
+    assert.deepEqual(await dragFrom(300, 12), [x0 + 90, y0 + 40]);
+  });
+
   test('a screenshot shows the painted page', { timeout: 15_000 }, async () => {
     const file = path.join(artifacts, 'launcher-e2e.png');
     // The first shot after start-up can be the frame from before the page painted (all
