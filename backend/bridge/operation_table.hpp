@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "bridge/json.hpp"
 
@@ -109,8 +110,12 @@ class OperationTable {
                                  });
   }
 
-  bool contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
-  std::size_t size() const { return entries_.size(); }
+  // The bound names, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> list;
+    for (const auto& [name, entry] : entries_) list.push_back(name);
+    return list;
+  }
 
   // Checks the name, the argument count and every argument's conversion. Returns the call ready to
   // run, or the rejection text. Does not run any of the operation's code.
