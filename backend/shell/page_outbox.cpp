@@ -22,13 +22,21 @@ bool PageOutbox::postAnswer(std::int64_t callId, const CallOutcome& outcome) {
   return post({false, Json::array({callId, outcome.ok, outcome.value})});
 }
 
-std::string PageOutbox::drainScript() {
+PageOutbox::Drained PageOutbox::drain(std::size_t limit) {
   std::vector<Message> messages;
+  bool more = false;
   {
     std::lock_guard lock(mutex_);
-    messages.swap(queue_);
+    if (queue_.size() <= limit) {
+      messages.swap(queue_);
+    } else {
+      const auto end = queue_.begin() + static_cast<std::ptrdiff_t>(limit);
+      messages.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(end));
+      queue_.erase(queue_.begin(), end);
+      more = true;
+    }
   }
-  if (messages.empty()) return "";
+  if (messages.empty()) return {};
 
   // The bridge global may not exist yet (page still loading): then there is no handler and no
   // pending call to settle, and dropping is what the page would do anyway.
@@ -47,7 +55,7 @@ std::string PageOutbox::drainScript() {
   }
   // A script whose last value is a promise or a DOM node makes WebKit complain; end on undefined.
   script += "})(window.quorvalix);void 0";
-  return script;
+  return {std::move(script), more};
 }
 
 }  // namespace quorvalix

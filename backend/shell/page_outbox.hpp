@@ -20,9 +20,16 @@ class PageOutbox {
   bool postEvent(std::string_view name, Json::array_t payloadValues);
   bool postAnswer(std::int64_t callId, const CallOutcome& outcome);
 
-  // Thread-safe. Empties the queue into one script for the page's bridge global, or "" when there
-  // is nothing to send. Consecutive events travel as one batch.
-  std::string drainScript();
+  struct Drained {
+    std::string script;  // "" when there was nothing to send
+    bool more = false;   // messages were left for the next drain, which the caller schedules
+  };
+  // Thread-safe. Takes up to `limit` messages, oldest first, into one script for the page's bridge
+  // global. Consecutive events travel as one batch. The limit keeps one evaluation short enough
+  // for the page to paint between two of them while a flood of events lasts.
+  Drained drain(std::size_t limit = kDrainLimit);
+
+  static constexpr std::size_t kDrainLimit = 1000;
 
  private:
   struct Message {

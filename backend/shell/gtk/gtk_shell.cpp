@@ -69,17 +69,20 @@ struct Outgoing {
     g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,
         [](gpointer data) -> gboolean {
-          (*static_cast<std::shared_ptr<Outgoing>*>(data))->flush();
+          const auto& self = *static_cast<std::shared_ptr<Outgoing>*>(data);
+          self->flush(self);
           return G_SOURCE_REMOVE;
         },
         keep, [](gpointer data) { delete static_cast<std::shared_ptr<Outgoing>*>(data); });
   }
 
-  void flush() {
-    const std::string script = outbox.drainScript();
-    if (script.empty() || view == nullptr) return;
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  void flush(const std::shared_ptr<Outgoing>& self) {
+    const PageOutbox::Drained drained = outbox.drain();
+    if (drained.more) schedule(self);
+    if (drained.script.empty() || view == nullptr) return;
+    webkit_web_view_evaluate_javascript(view, drained.script.c_str(),
+                                        static_cast<gssize>(drained.script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
   }
 };
 

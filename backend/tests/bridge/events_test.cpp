@@ -32,21 +32,39 @@ TEST(PageOutbox, CoalescesEventsButKeepsAnswersInPostedOrder) {
   EXPECT_FALSE(outbox.postEvent("b", {}));
   EXPECT_FALSE(outbox.postAnswer(8, CallOutcome::failure("it's \"broken\"")));
 
-  EXPECT_EQ(outbox.drainScript(),
+  EXPECT_EQ(outbox.drain().script,
             "((b)=>{if(!b)return;"
             R"(b._deliver([{"name":"a","data":[1]},{"name":"a","data":[2]}]);)"
             "b._settle(7,true,null);"
             R"(b._deliver([{"name":"b","data":[]}]);)"
             R"(b._settle(8,false,"it's \"broken\"");)"
             "})(window.quorvalix);void 0");
-  EXPECT_EQ(outbox.drainScript(), "");
+  EXPECT_EQ(outbox.drain().script, "");
   EXPECT_TRUE(outbox.postEvent("c", {}));  // empty again: the next post schedules anew
+}
+
+TEST(PageOutbox, ALimitedDrainTakesTheOldestAndSaysMoreIsLeft) {
+  PageOutbox outbox;
+  outbox.postEvent("e", {0});
+  outbox.postEvent("e", {1});
+  outbox.postAnswer(3, CallOutcome::success("x"));
+  outbox.postEvent("e", {2});
+
+  const PageOutbox::Drained first = outbox.drain(2);
+  EXPECT_TRUE(first.more);
+  EXPECT_NE(first.script.find(R"([{"name":"e","data":[0]},{"name":"e","data":[1]}])"), std::string::npos);
+  EXPECT_EQ(first.script.find("_settle"), std::string::npos);
+
+  const PageOutbox::Drained second = outbox.drain(2);
+  EXPECT_FALSE(second.more);
+  EXPECT_LT(second.script.find(R"(b._settle(3,true,"x"))"), second.script.find(R"("data":[2])"));
+  EXPECT_EQ(outbox.drain(2).script, "");
 }
 
 TEST(PageOutbox, TextThatIsNotUtf8NeverBreaksTheScript) {
   PageOutbox outbox;
   outbox.postAnswer(1, CallOutcome::failure("open /tmp/\xff\xfe: no such file"));
-  EXPECT_NE(outbox.drainScript().find("open /tmp/\xEF\xBF\xBD\xEF\xBF\xBD: no such file"),
+  EXPECT_NE(outbox.drain().script.find("open /tmp/\xEF\xBF\xBD\xEF\xBF\xBD: no such file"),
             std::string::npos);
 }
 
@@ -59,10 +77,14 @@ TEST(PageOutbox, EventsFromOneThreadStayInOrderUnderConcurrentPosting) {
   std::string drained;
   for (int i = 0; i < kCount; ++i) {
     outbox.postEvent("mine", {i});
-    if (i % 500 == 0) drained += outbox.drainScript();
+    if (i % 500 == 0) drained += outbox.drain().script;
   }
   other.join();
-  drained += outbox.drainScript();
+  for (bool more = true; more;) {
+    PageOutbox::Drained rest = outbox.drain();
+    drained += rest.script;
+    more = rest.more;
+  }
   // Each thread's numbers appear in increasing order.
   for (const std::string name : {"mine", "other"}) {
     std::size_t at = 0;
