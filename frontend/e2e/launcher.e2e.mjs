@@ -162,6 +162,32 @@ const watchdog = setTimeout(() => {
 }, OVERALL_LIMIT_MS);
 watchdog.unref(); // only a guard: a finished run exits at once
 
+/**
+ * Makes a script that notes each address it is given the profile's default handler for web and
+ * mail addresses, so "open in the default browser" can be seen to happen.
+ */
+function registerTestBrowser(profile) {
+  const opener = path.join(profile, 'open-address.sh');
+  fs.writeFileSync(opener, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedLog(profile)}'\n`, { mode: 0o755 });
+  const applications = path.join(profile, 'data', 'applications');
+  fs.mkdirSync(applications, { recursive: true });
+  fs.writeFileSync(
+    path.join(applications, 'quorvalix-test-browser.desktop'),
+    ['[Desktop Entry]', 'Type=Application', 'Name=Test browser', `Exec=${opener} %u`,
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;', ''].join('\n'),
+  );
+  fs.mkdirSync(path.join(profile, 'config'), { recursive: true });
+  fs.writeFileSync(
+    path.join(profile, 'config', 'mimeapps.list'),
+    ['[Default Applications]', ...['http', 'https', 'mailto'].map(
+      (scheme) => `x-scheme-handler/${scheme}=quorvalix-test-browser.desktop`), ''].join('\n'),
+  );
+}
+
+function openedLog(profile) {
+  return path.join(profile, 'opened.txt');
+}
+
 async function startDriver() {
   const port = await freePort();
   const log = fs.openSync(path.join(artifacts, 'webkitwebdriver.log'), 'w');
@@ -174,6 +200,7 @@ async function startDriver() {
     XDG_CACHE_HOME: path.join(started.profile, 'cache'),
     XDG_CONFIG_HOME: path.join(started.profile, 'config'),
   };
+  registerTestBrowser(started.profile);
   const driver = spawn(WEBDRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
     detached: true, // a process group of its own, launcher included, to end in one go
     stdio: ['ignore', log, log],
@@ -352,6 +379,22 @@ describe('launcher window driven by WebKitWebDriver', () => {
     }
     // The page is still answering after the refusals.
     assert.equal((await callBridge(driver, 'App', 'GetLauncherVersion', [])).value, VERSION);
+  });
+
+  test('runtime.BrowserOpenURL hands web addresses to the default browser and refuses others', CHECK_LIMIT, async () => {
+    const address = 'https://example.com/notes?tab=1&x=y';
+    assert.deepEqual(await callBridge(driver, 'runtime', 'BrowserOpenURL', [address]),
+      { settled: 'resolved', value: null });
+    const log = openedLog(started.profile);
+    await driver.wait(async () => fs.existsSync(log), 5000, 'the default browser was not started');
+    assert.equal(fs.readFileSync(log, 'utf8'), `${address}\n`);
+
+    for (const refused of ['file:///etc/passwd', 'javascript:alert(1)']) {
+      const outcome = await callBridge(driver, 'runtime', 'BrowserOpenURL', [refused]);
+      assert.equal(outcome.settled, 'rejected', refused);
+      assert.match(outcome.reason, /^refusing to open /, refused);
+    }
+    assert.equal(fs.readFileSync(log, 'utf8'), `${address}\n`);
   });
 
   test(`the window is ${WIDTH}×${HEIGHT}`, CHECK_LIMIT, async () => {
