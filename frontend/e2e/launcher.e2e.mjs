@@ -199,6 +199,11 @@ async function startDriver() {
     XDG_DATA_HOME: path.join(started.profile, 'data'),
     XDG_CACHE_HOME: path.join(started.profile, 'cache'),
     XDG_CONFIG_HOME: path.join(started.profile, 'config'),
+    // The page must see the user's languages in order, not just the process locale.
+    LANGUAGE: 'it:fr_CA',
+    LC_ALL: '',
+    LC_MESSAGES: '',
+    LANG: 'de_DE.UTF-8',
   };
   registerTestBrowser(started.profile);
   const driver = spawn(WEBDRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
@@ -395,6 +400,14 @@ describe('launcher window driven by WebKitWebDriver', () => {
       assert.match(outcome.reason, /^refusing to open /, refused);
     }
     assert.equal(fs.readFileSync(log, 'utf8'), `${address}\n`);
+  });
+
+  test('the page sees the user\'s preferred languages in order', CHECK_LIMIT, async () => {
+    // WebKit shows the page only the first one; the environment record carries the whole list.
+    const first = await driver.executeScript('return navigator.languages;');
+    assert.deepEqual(first.map((tag) => tag.toLowerCase()), ['it']);
+    const environment = await callBridge(driver, 'runtime', 'Environment', []);
+    assert.deepEqual(environment.value?.languages, ['it', 'fr-CA', 'de-DE']);
   });
 
   test(`the window is ${WIDTH}×${HEIGHT}`, CHECK_LIMIT, async () => {

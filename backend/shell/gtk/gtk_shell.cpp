@@ -367,8 +367,10 @@ class GtkShell final : public ShellContext {
         }
         openExternally(uri);
       } else if (name == kEnvironment) {
-        return CallOutcome::success(
-            Json{{"platform", platform::operatingSystemName()}, {"arch", "amd64"}});
+        // The web view tells the page only the first preferred language; the whole list is here.
+        return CallOutcome::success(Json{{"platform", platform::operatingSystemName()},
+                                         {"arch", "amd64"},
+                                         {"languages", preferredLanguages()}});
       } else if (name == kQuit) {
         quit();
       } else if (name == kWindowStartDrag) {
