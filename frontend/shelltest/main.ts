@@ -10,6 +10,7 @@ interface Check {
 }
 
 const EVENT_COUNT = 10000;
+const STORAGE_KEY = 'quorvalix.shelltest.runs';
 const EVENT_TIMEOUT_MS = 20000;
 // Guards the short checks so a lost answer shows up as a failed check instead of a hang.
 const CALL_TIMEOUT_MS = 10000;
@@ -171,8 +172,13 @@ async function main() {
   await run('refusesHttps', navigationRefused('https://example.invalid/'));
   await run('refusesFile', navigationRefused('file:///etc/hostname'));
 
+  // Counts the runs in local storage, so a second run can show that the store outlived the first.
+  const storageRunsBefore = Number(localStorage.getItem(STORAGE_KEY) ?? 0);
+  localStorage.setItem(STORAGE_KEY, String(storageRunsBefore + 1));
+
   const result = {
     ok: Object.values(checks).every((check) => check.pass),
+    storageRunsBefore,
     checks,
     eventsMs,
     maxFrameGapMs,
