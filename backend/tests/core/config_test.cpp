@@ -1,0 +1,179 @@
+#include "core/config.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "tests/scoped_environment.hpp"
+#include "tests/temp_folder.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quorvalix {
+namespace {
+
+// A user whose application-data and profile folders are fresh temporary folders.
+struct FreshUser {
+  TempFolder temp;
+  fs::path appData = temp.path() / "config";
+  fs::path profile = temp.path() / "home";
+  ScopedVariable xdg{"XDG_CONFIG_HOME", appData.string()};
+  ScopedVariable home{"HOME", profile.string()};
+
+  fs::path configFile() const { return appData / "QuorvalixLauncher" / "config.json"; }
+  fs::path legacy() const { return appData / "com.quorvalix-launcher.app" / "game" / "release"; }
+  fs::path defaultDir() const { return profile / "QuorvalixLauncher" / "Game"; }
+
+  void writeConfig(const std::string& text) const {
+    fs::create_directories(configFile().parent_path());
+    writeFile(configFile(), text);
+  }
+  void installLegacy() const {
+    fs::create_directories(legacy());
+    writeFile(legacy() / "Quorvalix.exe", "");
+  }
+};
+
+std::string resolved() {
+  try {
+    return resolveInstallDir();
+  } catch (const std::exception& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+TEST(InstallDir, ConfiguredThenLegacyThenDefault) {
+  struct Case {
+    const char* name;
+    std::function<void(const FreshUser&)> arrange;
+    std::function<std::string(const FreshUser&)> expected;
+  };
+  auto defaultDir = [](const FreshUser& u) { return u.defaultDir().string(); };
+  auto configured = [](const FreshUser& u) {
+    return (u.temp.path() / "games" / "q").string() + "/";
+  };
+  auto configure = [configured](const FreshUser& u) {
+    u.writeConfig(R"({"installDir": ")" + configured(u) + R"(", "other": 1})");
+  };
+  const Case cases[] = {
+      {"nothing at all", [](const FreshUser&) {}, defaultDir},
+      {"empty installDir", [](const FreshUser& u) { u.writeConfig(R"({"installDir": ""})"); },
+       defaultDir},
+      {"installDir not a text", [](const FreshUser& u) { u.writeConfig(R"({"installDir": 7})"); },
+       defaultDir},
+      {"not an object", [](const FreshUser& u) { u.writeConfig(R"(["/somewhere"])"); }, defaultDir},
+      {"configured, trailing separator kept", configure, configured},
+      {"legacy with the game", [](const FreshUser& u) { u.installLegacy(); },
+       [](const FreshUser& u) { return u.legacy().string(); }},
+      {"legacy with the game as a folder",
+       [](const FreshUser& u) { fs::create_directories(u.legacy() / "Quorvalix.exe"); },
+       [](const FreshUser& u) { return u.legacy().string(); }},
+      {"legacy without the game", [](const FreshUser& u) { fs::create_directories(u.legacy()); },
+       defaultDir},
+      {"configured wins over legacy",
+       [configure](const FreshUser& u) {
+         u.installLegacy();
+         configure(u);
+       },
+       configured},
+      {"configured folder cannot be made: no fall-back",
+       [](const FreshUser& u) {
+         writeFile(u.temp.path() / "file", "");
+         u.writeConfig(R"({"installDir": ")" + (u.temp.path() / "file" / "game").string() +
+                       R"("})");
+       },
+       [](const FreshUser& u) {
+         return "error: mkdir " + (u.temp.path() / "file").string() + ": Not a directory";
+       }},
+  };
+  for (const Case& c : cases) {
+    FreshUser user;
+    c.arrange(user);
+    const std::string expected = c.expected(user);
+    EXPECT_EQ(resolved(), expected) << c.name;
+    if (expected.starts_with("error: ")) {
+      EXPECT_FALSE(fs::exists(user.defaultDir())) << c.name;
+    } else {
+      EXPECT_TRUE(fs::is_directory(expected)) << c.name;
+      // The legacy folder is used where it lies; nothing else is made.
+      EXPECT_EQ(fs::exists(user.defaultDir()), expected == user.defaultDir().string()) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(user.configFile().parent_path())) << c.name;
+  }
+}
+
+TEST(InstallDir, ABadConfigurationIsLeftAsItIs) {
+  FreshUser user;
+  const std::string garbage = "{\"installDir\": \"/x\"  trailing, not JSON";
+  user.writeConfig(garbage);
+  EXPECT_EQ(loadConfig(), "");
+  EXPECT_EQ(resolveInstallDir(), user.defaultDir().string());
+  EXPECT_EQ(readFile(user.configFile()), garbage);
+}
+
+TEST(InstallDir, WithoutUserFoldersOnlyTheProfileErrorIsReported) {
+  ScopedVariable xdg("XDG_CONFIG_HOME", std::nullopt);
+  ScopedVariable home("HOME", std::nullopt);
+  EXPECT_EQ(loadConfig(), "");
+  EXPECT_THROW(legacyInstallDir(), std::runtime_error);
+  EXPECT_EQ(resolved(), "error: HOME environment variable is not defined");
+}
+
+TEST(GameVersion, IsTheTrimmedMarkerOrEmpty) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> marker;  // nullopt: no version.txt
+    std::string version;
+  };
+  const Case cases[] = {
+      {"version with CR LF", "1.4.2\r\n", "1.4.2"},
+      {"spaces and tabs", " \t1.4.2 \n", "1.4.2"},
+      {"only white space", " \r\n", ""},
+      {"no marker", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    FreshUser user;
+    if (c.marker) {
+      fs::create_directories(user.defaultDir());
+      writeFile(user.defaultDir() / "version.txt", *c.marker);
+    }
+    EXPECT_EQ(installedGameVersion(), c.version) << c.name;
+  }
+
+  FreshUser unreadable;
+  fs::create_directories(unreadable.defaultDir() / "version.txt");  // a folder, not a file
+  EXPECT_EQ(installedGameVersion(), "");
+}
+
+TEST(GameVersion, FailsWhenTheInstallFolderCannotBeResolved) {
+  ScopedVariable xdg("XDG_CONFIG_HOME", std::nullopt);
+  ScopedVariable home("HOME", std::nullopt);
+  EXPECT_THROW(installedGameVersion(), std::runtime_error);
+}
+
+TEST(SaveConfig, WritesTheExactFormatBesideAndRenamesIt) {
+  FreshUser user;
+  user.writeConfig(
+      R"({"installDir": "a much longer previous value that must not survive at all"})");
+  ::chmod(user.configFile().c_str(), 0600);
+  const std::string folder = R"(C:\Games\<Q&A> "one"\)";
+  saveConfig(folder);
+  EXPECT_EQ(readFile(user.configFile()),
+            "{\n  \"installDir\": \"C:\\\\Games\\\\\\u003cQ\\u0026A\\u003e \\\"one\\\"\\\\\"\n}");
+  struct stat info {};
+  ASSERT_EQ(::stat(user.configFile().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(filesIn(user.configFile().parent_path()), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(loadConfig(), folder);
+}
+
+TEST(SaveConfig, FailsWithoutLeavingAnythingBehind) {
+  FreshUser user;
+  fs::create_directories(user.configFile());  // a folder where the file should be
+  EXPECT_THROW(saveConfig("/games"), std::exception);
+  EXPECT_EQ(filesIn(user.configFile().parent_path()), std::vector<std::string>{"config.json"});
+}
+
+}  // namespace
+}  // namespace quorvalix

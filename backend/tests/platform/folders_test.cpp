@@ -1,0 +1,83 @@
+#include "platform/folders.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "tests/scoped_environment.hpp"
+#include "tests/temp_folder.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quorvalix::platform {
+namespace {
+
+TEST(UserFolders, ComeFromTheEnvironmentOnEveryCall) {
+  using Value = std::optional<std::string>;
+  struct Case {
+    Value xdgConfigHome, home;
+    std::string appData, profile;  // expected path, or the error text
+  };
+  const std::string neither = "neither XDG_CONFIG_HOME nor HOME environment variable is defined";
+  const std::string noHome = "HOME environment variable is not defined";
+  const Case cases[] = {
+      {"/xdg/config", "/home/ada", "/xdg/config", "/home/ada"},
+      {std::nullopt, "/home/ada", "/home/ada/.config", "/home/ada"},
+      {"", "/home/ada", "/home/ada/.config", "/home/ada"},  // empty counts as undefined
+      {"relative/config", "/home/ada", "/home/ada/.config", "/home/ada"},  // relative is invalid
+      {"/xdg/config", std::nullopt, "/xdg/config", noHome},
+      {"/xdg/config", "", "/xdg/config", noHome},
+      {std::nullopt, std::nullopt, neither, noHome},
+  };
+  auto answer = [](auto folder) {
+    try {
+      return folder().string();
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  };
+  for (const Case& c : cases) {
+    ScopedVariable xdg("XDG_CONFIG_HOME", c.xdgConfigHome);
+    ScopedVariable home("HOME", c.home);
+    const std::string shown =
+        c.xdgConfigHome.value_or("(unset)") + " " + c.home.value_or("(unset)");
+    EXPECT_EQ(answer(applicationDataFolder), c.appData) << shown;
+    EXPECT_EQ(answer(userProfileFolder), c.profile) << shown;
+  }
+}
+
+TEST(MakeFolders, MakesMissingParentsWith0755AndAcceptsExistingFolders) {
+  TempFolder temp;
+  const mode_t oldMask = ::umask(0);  // the mode asked for shows unmasked
+  const fs::path deep = temp.path() / "a" / "b c" / "d";
+  makeFolders(deep);
+  makeFolders(deep);                                  // already there
+  makeFolders(temp.path() / "a" / "b c" / "e" / "");  // trailing separator
+  ::umask(oldMask);
+  EXPECT_TRUE(fs::is_directory(temp.path() / "a" / "b c" / "e"));
+  for (const fs::path& folder : {temp.path() / "a", temp.path() / "a" / "b c", deep}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << folder;
+  }
+}
+
+TEST(MakeFolders, FailsWithTheSystemErrorWhenAFileIsInTheWay) {
+  TempFolder temp;
+  writeFile(temp.path() / "file", "x");
+  for (const fs::path& folder : {temp.path() / "file", temp.path() / "file" / "sub" / "deeper"}) {
+    try {
+      makeFolders(folder);
+      ADD_FAILURE() << "made " << folder;
+    } catch (const std::exception& e) {
+      // The entry in the way is named, not the folder asked for.
+      EXPECT_EQ(std::string(e.what()),
+                "mkdir " + (temp.path() / "file").string() + ": Not a directory");
+    }
+  }
+  EXPECT_EQ(readFile(temp.path() / "file"), "x");
+}
+
+}  // namespace
+}  // namespace quorvalix::platform
