@@ -1,25 +1,53 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "bridge/shell_context.hpp"
+#include "core/build_settings.hpp"
+#include "core/config.hpp"
+#include "feed/checks.hpp"
+#include "feed/releases.hpp"
 
 namespace quorvalix {
+
+// Where the release lists come from. The build fixes them; tests point them at loopback.
+struct FeedSettings {
+  std::string apiBase{settings::kApiBase};
+  std::string gameRepo{settings::kGameReleaseRepo};
+  std::string launcherRepo{settings::kLauncherReleaseRepo};
+};
 
 // The service the page talks to. Each bound operation delegates to its subsystem's module; App
 // itself keeps nothing between calls but the shell's context.
 class App {
  public:
-  explicit App(std::string launcherVersion) : launcherVersion_(std::move(launcherVersion)) {}
+  explicit App(std::string launcherVersion, FeedSettings feed = {})
+      : launcherVersion_(std::move(launcherVersion)), feed_(std::move(feed)) {}
 
   // The start-up hook: called once by the shell on the window's thread, before any bound call.
   void startup(ShellContext& ctx) { ctx_ = &ctx; }
 
   // Bound operations. Thread-safe: each call runs on a thread of its own.
   std::string GetLauncherVersion() const { return launcherVersion_; }
+  std::string GetInstallDir() const { return resolveInstallDir(); }
+  std::string GetGameVersion() const { return installedGameVersion(); }
+  std::vector<Release> GetGameReleases() const {
+    return fetchReleases(feed_.apiBase, feed_.gameRepo);
+  }
+  std::vector<Release> GetLauncherReleases() const {
+    return fetchReleases(feed_.apiBase, feed_.launcherRepo);
+  }
+  GameVersionCheck GetGameVersionCheck() const {
+    return checkGameVersion(feed_.apiBase, feed_.gameRepo);
+  }
+  LauncherVersionCheck GetLauncherVersionCheck() const {
+    return checkLauncherVersion(launcherVersion_, feed_.apiBase, feed_.launcherRepo);
+  }
 
  private:
   ShellContext* ctx_ = nullptr;
   const std::string launcherVersion_;
+  const FeedSettings feed_;
 };
 
 }  // namespace quorvalix

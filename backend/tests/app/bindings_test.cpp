@@ -10,7 +10,10 @@ TEST(AppBindings, ThePageReachesExactlyTheLauncherOperations) {
   const OperationTable table = bindApp(app);
   EXPECT_EQ(table.service(), "App");
   // Nothing internal (the start-up hook, watchers, unpacking) and nothing test-only.
-  EXPECT_EQ(table.names(), (std::vector<std::string>{"GetLauncherVersion"}));
+  EXPECT_EQ(table.names(),
+            (std::vector<std::string>{"GetGameReleases", "GetGameVersion", "GetGameVersionCheck",
+                                      "GetInstallDir", "GetLauncherReleases", "GetLauncherVersion",
+                                      "GetLauncherVersionCheck"}));
 }
 
 TEST(AppBindings, LauncherVersionAlwaysResolvesWithTheManifestVersion) {

@@ -1,0 +1,83 @@
+#include "feed/checks.hpp"
+
+#include "core/config.hpp"
+#include "feed/versions.hpp"
+
+namespace quorvalix {
+
+namespace {
+
+// With nothing current, anything is an update.
+bool isNewer(const std::string& latest, const std::string& current) {
+  return current.empty() || compareVersions(latest, current) == 1;
+}
+
+void addIfSet(Json& json, const char* name, const std::string& value) {
+  if (!value.empty()) json[name] = value;
+}
+
+}  // namespace
+
+void to_json(Json& json, const GameVersionCheck& check) {
+  json = Json{{"currentVersion", check.CurrentVersion},
+              {"latestVersion", check.LatestVersion},
+              {"updateAvailable", check.UpdateAvailable}};
+  addIfSet(json, "downloadUrl", check.DownloadURL);
+  addIfSet(json, "releaseUrl", check.ReleaseURL);
+}
+
+void to_json(Json& json, const LauncherVersionCheck& check) {
+  json = Json{{"currentVersion", check.CurrentVersion},
+              {"latestVersion", check.LatestVersion},
+              {"updateAvailable", check.UpdateAvailable}};
+  addIfSet(json, "downloadUrl", check.DownloadURL);
+  addIfSet(json, "signatureUrl", check.SignatureURL);
+}
+
+GameVersionCheck pickGameUpdate(std::string installedVersion,
+                                const std::vector<Release>& releases) {
+  GameVersionCheck check;
+  check.CurrentVersion = std::move(installedVersion);
+  if (releases.empty()) return check;
+  const Release& latest = releases.front();
+  check.LatestVersion = trimVersion(latest.TagName);
+  for (const ReleaseAsset& asset : latest.Assets) {
+    if (asset.Name.ends_with(".zip")) {
+      check.DownloadURL = asset.BrowserDownloadURL;
+      break;
+    }
+  }
+  check.UpdateAvailable = isNewer(check.LatestVersion, check.CurrentVersion);
+  check.ReleaseURL = latest.HTMLURL;
+  return check;
+}
+
+LauncherVersionCheck pickLauncherUpdate(std::string launcherVersion,
+                                        const std::vector<Release>& releases) {
+  LauncherVersionCheck check;
+  check.CurrentVersion = std::move(launcherVersion);
+  if (releases.empty()) return check;
+  const Release& latest = releases.front();
+  check.LatestVersion = trimVersion(latest.TagName);
+  for (const ReleaseAsset& asset : latest.Assets) {
+    if (asset.Name.ends_with(".exe.sig")) {
+      check.SignatureURL = asset.BrowserDownloadURL;
+    } else if (asset.Name.ends_with(".exe")) {
+      check.DownloadURL = asset.BrowserDownloadURL;
+    }
+  }
+  check.UpdateAvailable = isNewer(check.LatestVersion, check.CurrentVersion);
+  return check;
+}
+
+GameVersionCheck checkGameVersion(std::string_view apiBase, std::string_view repo) {
+  std::string installed = installedGameVersion();  // first: its error wins over the feed's
+  return pickGameUpdate(std::move(installed), fetchReleases(apiBase, repo));
+}
+
+LauncherVersionCheck checkLauncherVersion(std::string launcherVersion, std::string_view apiBase,
+                                          std::string_view repo) {
+  return pickLauncherUpdate(std::move(launcherVersion), fetchReleases(apiBase, repo));
+}
+
+}  // namespace quorvalix

@@ -1,0 +1,61 @@
+#pragma once
+// The release lists of the feed's repositories, read afresh on every call.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/json.hpp"
+
+namespace quorvalix {
+
+// A point in time in UTC, to the nanosecond. The default is the zero time, 0001-01-01T00:00:00Z,
+// which a release without a publication time keeps.
+struct PointInTime {
+  std::chrono::sys_seconds seconds{std::chrono::sys_days{std::chrono::year{1} / 1 / 1}};
+  std::int32_t nanoseconds = 0;
+
+  bool operator==(const PointInTime&) const = default;
+};
+
+// Reads an RFC 3339 time with any offset and any fraction of a second (digits past the ninth are
+// dropped). Throws when `text` is not one.
+PointInTime parseRfc3339(std::string_view text);
+
+// The time in UTC ("Z"), with a fraction of a second only when it is not zero, and without its
+// trailing zeros.
+std::string formatRfc3339(const PointInTime& time);
+
+struct ReleaseAsset {
+  std::string Name;
+  std::string BrowserDownloadURL;
+};
+
+struct Release {
+  std::string TagName;
+  std::string Name;
+  std::string Body;
+  PointInTime PublishedAt;
+  std::string HTMLURL;
+  std::vector<ReleaseAsset> Assets;
+};
+
+// Decoding ignores other members; an absent or null member leaves its field empty. Encoding writes
+// every member, in the feed's own names and order.
+void from_json(const Json& json, ReleaseAsset& asset);
+void from_json(const Json& json, Release& release);
+void to_json(Json& json, const ReleaseAsset& asset);
+void to_json(Json& json, const Release& release);
+
+// The releases in the feed's order (newest first) from the first JSON value of `body`; anything
+// after it is ignored. Throws with the decoder's text when it is not a list of releases.
+std::vector<Release> decodeReleases(std::string_view body);
+
+// The first page of releases of `repo` (owner/name) from the REST API at `apiBase`; no request and
+// no releases when `repo` is empty. Throws with the HTTP client's text when no answer arrives in
+// time, with "github api returned <status>: <body>" for any answer but 200, or with the decoder's
+// text. Thread-safe.
+std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view repo);
+
+}  // namespace quorvalix

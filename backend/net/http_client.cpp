@@ -1,0 +1,113 @@
+#include "net/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace quorvalix::net {
+
+namespace {
+
+void initialiseCurlOnce() {
+  // A local static's initialisation runs once even when threads race to it.
+  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (initialised != CURLE_OK) throw std::runtime_error(curl_easy_strerror(initialised));
+}
+
+const std::string& clientName() {
+  static const std::string name =
+      std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
+  return name;
+}
+
+// The final answer's status and announced length; known once its headers are in.
+HttpResponse headOf(CURL* handle) {
+  HttpResponse response;
+  curl_off_t length = -1;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+  curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  response.contentLength = length;
+  return response;
+}
+
+struct Transfer {
+  CURL* handle;
+  const BodySink& sink;
+  std::optional<HttpResponse> head{};
+  std::exception_ptr failure{};
+};
+
+std::size_t onBody(char* data, std::size_t itemSize, std::size_t count, void* opaque) {
+  const std::size_t size = itemSize * count;
+  auto& transfer = *static_cast<Transfer*>(opaque);
+  try {
+    if (!transfer.head) transfer.head = headOf(transfer.handle);
+    for (std::size_t done = 0; done < size; done += kMaxBlock) {
+      transfer.sink(*transfer.head, {data + done, std::min(kMaxBlock, size - done)});
+    }
+    return size;
+  } catch (...) {
+    transfer.failure = std::current_exception();
+    return CURL_WRITEFUNC_ERROR;
+  }
+}
+
+}  // namespace
+
+HttpResponse httpGet(const HttpRequest& request, const BodySink& sink) {
+  initialiseCurlOnce();
+  const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(),
+                                                                   &curl_easy_cleanup);
+  if (!handle) throw std::runtime_error("curl_easy_init failed");
+  curl_slist* headerList = nullptr;
+  for (const std::string& header : request.headers) {
+    curl_slist* grown = curl_slist_append(headerList, header.c_str());
+    if (!grown) {
+      curl_slist_free_all(headerList);
+      throw std::bad_alloc();
+    }
+    headerList = grown;
+  }
+  const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(headerList,
+                                                                            &curl_slist_free_all);
+
+  Transfer transfer{handle.get(), sink};
+  char errorText[CURL_ERROR_SIZE] = "";
+  CURL* h = handle.get();
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  // libcurl sends no User-Agent unless told, and the release feed refuses requests without one:
+  // send the client's own name and version, not one of the launcher's.
+  curl_easy_setopt(h, CURLOPT_USERAGENT, clientName().c_str());
+  // Addresses come from the feed: nothing but the web may be reached, redirects included.
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeLimit.count()));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time limits without signals: other threads run
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kMaxBlock));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+
+  const CURLcode result = curl_easy_perform(h);
+  if (transfer.failure) std::rethrow_exception(transfer.failure);
+  if (result != CURLE_OK) {
+    throw std::runtime_error(*errorText ? errorText : curl_easy_strerror(result));
+  }
+  return headOf(h);
+}
+
+HttpTextResponse httpGetText(const HttpRequest& request) {
+  HttpTextResponse answer;
+  static_cast<HttpResponse&>(answer) = httpGet(
+      request, [&answer](const HttpResponse&, std::string_view block) { answer.body += block; });
+  return answer;
+}
+
+}  // namespace quorvalix::net

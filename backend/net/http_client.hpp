@@ -1,0 +1,42 @@
+#pragma once
+// A small HTTP(S) client over libcurl, shared by the release feed and the downloads. Every call
+// uses its own connection state, so all functions are thread-safe and calls may overlap freely.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvalix::net {
+
+struct HttpRequest {
+  std::string url;
+  std::vector<std::string> headers{};     // "Name: value"
+  std::chrono::milliseconds timeLimit{};  // for the whole request, body included; zero: none
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::int64_t contentLength = -1;  // as announced by the answer; -1 when not announced
+};
+
+// Receives the body of the final answer (after redirects) in blocks of at most kMaxBlock bytes,
+// with the answer's status and announced length already filled in. Throwing ends the request and
+// the exception reaches the caller of httpGet.
+using BodySink = std::function<void(const HttpResponse& response, std::string_view block)>;
+inline constexpr std::size_t kMaxBlock = 65536;
+
+// GET with redirects followed and the User-Agent "libcurl/<version>". Any status counts as an
+// answer; throws only when no answer arrives (network, TLS, time limit), with libcurl's own text,
+// or with whatever `sink` threw.
+HttpResponse httpGet(const HttpRequest& request, const BodySink& sink);
+
+struct HttpTextResponse : HttpResponse {
+  std::string body;
+};
+
+// httpGet with the whole body collected.
+HttpTextResponse httpGetText(const HttpRequest& request);
+
+}  // namespace quorvalix::net

@@ -1,0 +1,78 @@
+// The install-location and feed operations as the page reaches them: through the bound table,
+// against a loopback feed and a temporary user.
+#include <gtest/gtest.h>
+
+#include "app/bindings.hpp"
+#include "tests/net/loopback_server.hpp"
+#include "tests/scoped_environment.hpp"
+#include "tests/temp_folder.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quorvalix {
+namespace {
+
+class FeedOperations : public ::testing::Test {
+ protected:
+  TempFolder temp;
+  ScopedVariable xdg{"XDG_CONFIG_HOME", (temp.path() / "config").string()};
+  ScopedVariable home{"HOME", (temp.path() / "home").string()};
+  fs::path installDir = temp.path() / "home" / "QuorvalixLauncher" / "Game";
+  LoopbackServer server;
+  App app{"1.0.4", FeedSettings{server.base(), "q/game", "q/launcher"}};
+  OperationTable table = bindApp(app);
+
+  CallOutcome call(const char* name) { return table.call(name, Json::array()); }
+};
+
+TEST_F(FeedOperations, InstallDirAndVersionOfAFreshUser) {
+  EXPECT_EQ(call("GetGameVersion").value, "");  // resolves, nothing installed
+  const CallOutcome dir = call("GetInstallDir");
+  EXPECT_TRUE(dir.ok);
+  EXPECT_EQ(dir.value, installDir.string());
+  writeFile(installDir / "version.txt", "2.1.0\r\n");
+  EXPECT_EQ(call("GetGameVersion").value, "2.1.0");
+}
+
+TEST_F(FeedOperations, ChecksAndListsReadTheirOwnRepository) {
+  server.answer("/repos/q/game/releases", 200,
+                R"([{"tag_name":"v2.2.0","html_url":"https://r.test/2.2",
+      "assets":[{"name":"Quorvalix-2.2.0.zip","browser_download_url":"https://dl.test/g.zip"}]}])");
+  server.answer("/repos/q/launcher/releases", 200, R"([{"tag_name":"v1.0.4","assets":[
+      {"name":"launcher.exe","browser_download_url":"https://dl.test/l.exe"},
+      {"name":"launcher.exe.sig","browser_download_url":"https://dl.test/l.exe.sig"}]}])");
+  fs::create_directories(installDir);
+  writeFile(installDir / "version.txt", "2.1.0");
+
+  EXPECT_EQ(call("GetGameVersionCheck").value.dump(),
+            R"({"currentVersion":"2.1.0","latestVersion":"2.2.0","updateAvailable":true,)"
+            R"("downloadUrl":"https://dl.test/g.zip","releaseUrl":"https://r.test/2.2"})");
+  EXPECT_EQ(call("GetLauncherVersionCheck").value.dump(),
+            R"({"currentVersion":"1.0.4","latestVersion":"1.0.4","updateAvailable":false,)"
+            R"("downloadUrl":"https://dl.test/l.exe","signatureUrl":"https://dl.test/l.exe.sig"})");
+  EXPECT_EQ(call("GetGameReleases").value[0]["tag_name"], "v2.2.0");
+  EXPECT_EQ(call("GetLauncherReleases").value[0]["assets"].size(), 2u);
+}
+
+TEST_F(FeedOperations, FeedErrorsRejectWithTheirText) {
+  server.answer("/repos/q/game/releases", 404, R"({"message":"Not Found"})");
+  for (const char* name : {"GetGameVersionCheck", "GetGameReleases"}) {
+    const CallOutcome outcome = call(name);
+    EXPECT_FALSE(outcome.ok) << name;
+    EXPECT_EQ(outcome.value, R"(github api returned 404: {"message":"Not Found"})") << name;
+  }
+}
+
+TEST_F(FeedOperations, TheGameCheckFailsFirstOnTheInstallFolder) {
+  writeFile(temp.path() / "file", "");
+  fs::create_directories(temp.path() / "config" / "QuorvalixLauncher");
+  writeFile(temp.path() / "config" / "QuorvalixLauncher" / "config.json",
+            R"({"installDir":")" + (temp.path() / "file" / "game").string() + R"("})");
+  const CallOutcome outcome = call("GetGameVersionCheck");
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.value, "mkdir " + (temp.path() / "file").string() + ": Not a directory");
+  EXPECT_TRUE(server.seen().empty());  // the feed was not asked
+}
+
+}  // namespace
+}  // namespace quorvalix
