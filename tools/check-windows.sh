@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
-# Type-checks the Windows side of the platform layer, and the code that calls it, with mingw-w64.
-# A full Windows link needs libraries Debian does not package for mingw; this keeps the Windows
-# implementation compiling against the same interfaces as the Linux one.
+# Type-checks the Windows side of the platform layer, and the portable back end that calls it, with
+# mingw-w64. A full Windows link needs libraries Debian does not package for mingw (libcurl, libzip,
+# libsodium, WebView2), so code that includes them is left out; everything else must compile for
+# Windows against the same interfaces as on Linux.
+# Usage: tools/check-windows.sh [folder holding the generated core/build_settings.hpp]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+generated=${1:-build/generated}
+[[ -f "$generated/core/build_settings.hpp" ]] || {
+  echo "no $generated/core/build_settings.hpp: configure the build first" >&2; exit 1; }
+
 cxx=x86_64-w64-mingw32-g++-posix   # the plain driver's win32 thread model has no <thread>/<mutex>
-files=(backend/platform/windows/*.cpp backend/selfupdate/apply.cpp)
-for f in "${files[@]}"; do
+# Header-only nlohmann-json from Debian, without the rest of /usr/include (glibc's headers).
+headers=$(mktemp -d)
+trap 'rm -rf "$headers"' EXIT
+ln -s /usr/include/nlohmann "$headers/nlohmann"
+
+mapfile -t files < <(
+  find backend/platform/windows backend/app backend/bridge backend/core backend/feed \
+       backend/selfupdate backend/shell -maxdepth 1 -name '*.cpp' | sort |
+  xargs grep -L -E '#include [<"](curl|zip|sodium|gtk|webkit)')
+printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 1 \
   "$cxx" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -DUNICODE -D_UNICODE \
-    -DWIN32_LEAN_AND_MEAN -DNOMINMAX -I backend "$f"
-done
+    -DWIN32_LEAN_AND_MEAN -DNOMINMAX -I backend -I "$generated" -isystem "$headers"
 echo "windows type-check: ${#files[@]} files OK"

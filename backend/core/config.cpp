@@ -3,14 +3,13 @@
 #include <cerrno>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "bridge/json.hpp"
+#include "core/replace_file.hpp"
 #include "core/text.hpp"
-#include "platform/files.hpp"
 #include "platform/folders.hpp"
 
 namespace fs = std::filesystem;
@@ -67,27 +66,16 @@ std::string loadConfig() {
 }
 
 void saveConfig(const std::string& installDir) {
-  // Written beside the file and renamed over it, so a crash never leaves a half-written file and
-  // an overlapping read sees the old file or the new one.
-  const fs::path target = configFilePath();
-  const fs::path staging =
-      fs::path(target).concat(".tmp-" + std::to_string(std::random_device{}()));
-  try {
-    {
-      std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-      out << encodeConfig(installDir);
-      out.close();
-      if (!out) {
-        throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(staging));
-      }
+  // Never in place: a crash must not leave a half-written file, and an overlapping read sees the
+  // old file or the new one.
+  replaceFile(configFilePath(), fs::perms(0644), [&installDir](const fs::path& staging) {
+    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
+    out << encodeConfig(installDir);
+    out.close();
+    if (!out) {
+      throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(staging));
     }
-    fs::permissions(staging, fs::perms(0644), fs::perm_options::replace);
-    platform::moveReplacing(staging, target);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(staging, ignored);
-    throw;
-  }
+  });
 }
 
 fs::path legacyInstallDir() {

@@ -1,6 +1,7 @@
 #include "feed/releases.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -46,6 +47,7 @@ class Rfc3339Reader {
     if (pos_ != text_.size() || !date.ok() || hour > 23 || minute > 59 || second > 59) fail();
     time.seconds =
         sys_days{date} + hours{hour} + minutes{minute} + std::chrono::seconds{second - offset};
+    time.offsetSeconds = offset;
     return time;
   }
 
@@ -103,9 +105,10 @@ bool holdsRecord(const Json& json) {
 PointInTime parseRfc3339(std::string_view text) { return Rfc3339Reader(text).read(); }
 
 std::string formatRfc3339(const PointInTime& time) {
-  const sys_days day = floor<days>(time.seconds);
+  const sys_seconds local = time.seconds + std::chrono::seconds{time.offsetSeconds};
+  const sys_days day = floor<days>(local);
   const year_month_day date{day};
-  const hh_mm_ss clock{time.seconds - day};
+  const hh_mm_ss clock{local - day};
   char text[64];
   const int length = std::snprintf(
       text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
@@ -119,7 +122,11 @@ std::string formatRfc3339(const PointInTime& time) {
     fraction.erase(fraction.find_last_not_of('0') + 1);
     out += fraction;
   }
-  return out + "Z";
+  if (time.offsetSeconds == 0) return out + "Z";
+  const int east = std::abs(time.offsetSeconds) / 60;
+  std::snprintf(text, sizeof text, "%c%02d:%02d", time.offsetSeconds < 0 ? '-' : '+', east / 60,
+                east % 60);
+  return out + text;
 }
 
 void from_json(const Json& json, ReleaseAsset& asset) {

@@ -10,11 +10,12 @@
 
 namespace quorvalix {
 
-// A point in time in UTC, to the nanosecond. The default is the zero time, 0001-01-01T00:00:00Z,
-// which a release without a publication time keeps.
+// A point in time to the nanosecond, with the UTC offset it was written with. The default is the
+// zero time, 0001-01-01T00:00:00Z, which a release without a publication time keeps.
 struct PointInTime {
-  std::chrono::sys_seconds seconds{std::chrono::sys_days{std::chrono::year{1} / 1 / 1}};
+  std::chrono::sys_seconds seconds{std::chrono::sys_days{std::chrono::year{1} / 1 / 1}};  // UTC
   std::int32_t nanoseconds = 0;
+  std::int32_t offsetSeconds = 0;  // east of UTC
 
   bool operator==(const PointInTime&) const = default;
 };
@@ -23,8 +24,8 @@ struct PointInTime {
 // dropped). Throws when `text` is not one.
 PointInTime parseRfc3339(std::string_view text);
 
-// The time in UTC ("Z"), with a fraction of a second only when it is not zero, and without its
-// trailing zeros.
+// The time at its own offset ("Z" when that is zero, else "+hh:mm"/"-hh:mm"), with a fraction of
+// a second only when it is not zero, and without its trailing zeros.
 std::string formatRfc3339(const PointInTime& time);
 
 struct ReleaseAsset {

@@ -1,10 +1,11 @@
 #include "selfupdate/apply.hpp"
 
-#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
+#include "core/replace_file.hpp"
+#include "core/text.hpp"
 #include "platform/executable.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
@@ -15,31 +16,8 @@ namespace quorvalix {
 
 std::optional<fs::path> updateApplyTarget(std::span<const std::string> arguments) {
   if (arguments.size() < 2 || arguments[0] != kUpdateApplySwitch) return std::nullopt;
-  return fs::path(arguments[1]);
+  return pathFromUtf8(arguments[1]);
 }
-
-namespace {
-
-// A name beside `target` that no other writer picks at the same time.
-fs::path besideTarget(const fs::path& target) {
-  std::random_device random;
-  return fs::path(target).concat(".update-" + std::to_string(random()));
-}
-
-void copyBeside(const fs::path& source, const fs::path& target) {
-  const fs::path staging = besideTarget(target);
-  try {
-    fs::copy_file(source, staging, fs::copy_options::overwrite_existing);
-    fs::permissions(staging, fs::perms(0755), fs::perm_options::replace);
-    platform::moveReplacing(staging, target);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(staging, ignored);
-    throw;
-  }
-}
-
-}  // namespace
 
 void replaceExecutable(const fs::path& source, const fs::path& target) {
   try {
@@ -48,7 +26,10 @@ void replaceExecutable(const fs::path& source, const fs::path& target) {
   } catch (const std::exception&) {
     // Across volumes, or the target is busy: try a copy.
   }
-  copyBeside(source, target);
+  // Beside the target and renamed over it, so a failed copy never leaves a broken launcher.
+  replaceFile(target, fs::perms(0755), [&source](const fs::path& staging) {
+    fs::copy_file(source, staging, fs::copy_options::overwrite_existing);
+  });
   std::error_code ignored;  // we are usually running from the source, which may not go away
   fs::remove(source, ignored);
 }

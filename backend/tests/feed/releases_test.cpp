@@ -24,21 +24,25 @@ std::string errorOf(const std::function<void()>& call) {
   return "(no error)";
 }
 
-TEST(PublicationTime, ReadsAnyOffsetAndWritesUtc) {
+TEST(PublicationTime, ReadsAnyOffsetAndWritesItBackAtItsOwnOffset) {
   struct Case {
     const char* text;
-    const char* utc;
+    const char* written;
   };
   const Case cases[] = {
       {"2024-05-01T10:00:00Z", "2024-05-01T10:00:00Z"},
-      {"2024-05-01T12:00:00.500+02:00", "2024-05-01T10:00:00.5Z"},
-      {"2024-05-01T00:00:00.123456789-01:30", "2024-05-01T01:30:00.123456789Z"},
+      {"2024-05-01T12:00:00.500+02:00", "2024-05-01T12:00:00.5+02:00"},
+      {"2024-05-01T00:00:00.123456789-01:30", "2024-05-01T00:00:00.123456789-01:30"},
       {"2024-05-01T10:00:00.1234567899Z", "2024-05-01T10:00:00.123456789Z"},  // past nanoseconds
       {"2024-05-01T10:00:00.000Z", "2024-05-01T10:00:00Z"},
-      {"2024-03-01T00:30:00+01:00", "2024-02-29T23:30:00Z"},
+      {"2024-05-01T10:00:00+00:00", "2024-05-01T10:00:00Z"},
+      {"2024-03-01T00:30:00+01:00", "2024-03-01T00:30:00+01:00"},
       {"0001-01-01T00:00:00Z", "0001-01-01T00:00:00Z"},
   };
-  for (const Case& c : cases) EXPECT_EQ(formatRfc3339(parseRfc3339(c.text)), c.utc) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(formatRfc3339(parseRfc3339(c.text)), c.written) << c.text;
+  // The same instant, whatever offset it was written with.
+  EXPECT_EQ(parseRfc3339("2024-03-01T00:30:00+01:00").seconds,
+            parseRfc3339("2024-02-29T23:30:00Z").seconds);
   EXPECT_EQ(formatRfc3339(PointInTime{}), "0001-01-01T00:00:00Z");
   EXPECT_EQ(parseRfc3339("0001-01-01T00:00:00Z"), PointInTime{});
 
@@ -116,7 +120,7 @@ TEST_F(FetchReleases, DecodesTheListAndEncodesItForThePage) {
   EXPECT_EQ(releases[1].PublishedAt, PointInTime{});
   EXPECT_EQ(pageJson(releases),
             R"([{"tag_name":"v1.2.0","name":"Spring","body":"## Notes\n- faster \"loading\"",)"
-            R"("published_at":"2024-05-01T10:00:00.5Z","html_url":"https://example.test/r/1",)"
+            R"("published_at":"2024-05-01T12:00:00.5+02:00","html_url":"https://example.test/r/1",)"
             R"("assets":[{"name":"game.zip","browser_download_url":"https://dl.test/game.zip"},)"
             R"({"name":"notes.txt","browser_download_url":"https://dl.test/notes.txt"}]},)"
             R"({"tag_name":"v1.1.0","name":"","body":"","published_at":"0001-01-01T00:00:00Z",)"

@@ -1,0 +1,14 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+
+namespace quorvalix {
+
+// Gives `target` new contents without ever leaving it half written: `write` fills a new file beside
+// it, which gets `permissions` and is then renamed over `target`. On any failure `target` keeps
+// its old contents, the new file is removed and the error is thrown. Thread-safe for different
+// targets.
+void replaceFile(const std::filesystem::path& target, std::filesystem::perms permissions,
+                 const std::function<void(const std::filesystem::path& staging)>& write);
+
+}  // namespace quorvalix
