@@ -1,0 +1,112 @@
+#include "install/archive.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "tests/install/zip_builder.hpp"
+#include "tests/temp_folder.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quorvalix {
+namespace {
+
+class ExtractTest : public ::testing::Test {
+ protected:
+  TempFolder temp;
+  fs::path archive = temp.path() / "quorvalix-1.zip";
+  fs::path game = temp.path() / "Game";
+
+  // The percents reported, in order.
+  std::vector<std::int64_t> extract(unsigned threads = 2) {
+    std::vector<std::int64_t> seen;
+    extractZipWithProgress(archive, game, [&](std::int64_t p) { seen.push_back(p); }, threads);
+    return seen;
+  }
+};
+
+TEST_F(ExtractTest, UnpacksEveryEntryOverTheFolderWithProgressInArchiveOrder) {
+  fs::create_directories(game);
+  writeFile(game / "keep-me.txt", "not in the archive");
+  writeFile(game / "Game.ini", "old settings");
+  std::vector<ZipItem> items = {
+      {"Game.ini", "[Game]\nTitle=Quorvalix\n"},
+      {"Data/", ""},
+      {"Data/Scripts/Main.rb", std::string(200000, 'r'), 0100644},  // two folders deep, no entries
+      {"Audio/BGM/theme.ogg", std::string(70000, '\x7f'), std::nullopt, false},  // stored
+      {"Quorvalix.exe", "\x7f" "ELF game", 0100755},
+  };
+  for (int i = 0; i < 6; ++i) items.push_back({"Data/Maps/Map00" + std::to_string(i), "map"});
+  makeZip(archive, items);
+
+  for (unsigned threads : {1u, 2u}) {
+    SCOPED_TRACE(threads);
+    const std::vector<std::int64_t> expected = {9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100};
+    EXPECT_EQ(extract(threads), expected);
+    EXPECT_EQ(readFile(game / "Game.ini"), "[Game]\nTitle=Quorvalix\n");
+    EXPECT_EQ(readFile(game / "Data/Scripts/Main.rb"), std::string(200000, 'r'));
+    EXPECT_EQ(readFile(game / "Audio/BGM/theme.ogg"), std::string(70000, '\x7f'));
+    EXPECT_EQ(readFile(game / "Data/Maps/Map005"), "map");
+    EXPECT_EQ(readFile(game / "keep-me.txt"), "not in the archive");
+    // The game must stay startable: the executable bits survive.
+    EXPECT_EQ(fs::status(game / "Quorvalix.exe").permissions() & fs::perms::all, fs::perms(0755));
+  }
+}
+
+TEST_F(ExtractTest, AnEntryClimbingOutStopsTheRunBeforeAnythingAfterIt) {
+  std::vector<ZipItem> items;
+  for (int i = 0; i < 5; ++i) items.push_back({"before" + std::to_string(i) + ".txt", "x"});
+  items.push_back({"../escaped.txt", "evil"});
+  for (int i = 0; i < 5; ++i) items.push_back({"after" + std::to_string(i) + ".txt", "x"});
+  makeZip(archive, items);
+
+  std::vector<std::int64_t> seen;
+  try {
+    extractZipWithProgress(archive, game, [&](std::int64_t p) { seen.push_back(p); });
+    FAIL() << "the escaping entry was accepted";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "invalid file path in archive: ../escaped.txt");
+  }
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{9, 18, 27, 36, 45}));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(fs::exists(game / ("before" + std::to_string(i) + ".txt")));
+    EXPECT_FALSE(fs::exists(game / ("after" + std::to_string(i) + ".txt")));
+  }
+  EXPECT_FALSE(fs::exists(temp.path() / "escaped.txt"));
+}
+
+TEST_F(ExtractTest, SmallAndOddArchives) {
+  makeZip(archive, {{"only.txt", "one"}});
+  EXPECT_EQ(extract(), std::vector<std::int64_t>{100});
+
+  makeZip(archive, {});
+  EXPECT_EQ(extract(), std::vector<std::int64_t>{});
+
+  // A link stored in the archive becomes a plain file holding the link's text.
+  makeZip(archive, {{"link", "/etc/passwd", 0120777}, {"readonly.dat", "r", 0100444}});
+  extract();
+  EXPECT_FALSE(fs::is_symlink(game / "link"));
+  EXPECT_EQ(readFile(game / "link"), "/etc/passwd");
+  EXPECT_EQ(fs::status(game / "readonly.dat").permissions() & fs::perms::all, fs::perms(0444));
+}
+
+TEST_F(ExtractTest, ReaderErrorsPassThrough) {
+  writeFile(archive, "this is not a zip archive");
+  EXPECT_THROW(extract(), std::runtime_error);
+
+  // A stored entry whose bytes were changed after the checksum was taken.
+  makeZip(archive, {{"a.txt", "first file"}, {"b.txt", "checksummed content", std::nullopt, false}});
+  std::string bytes = readFile(archive);
+  bytes.replace(bytes.find("checksummed"), 11, "CHECKSUMMED");
+  writeFile(archive, bytes);
+  try {
+    extract();
+    FAIL() << "a checksum mismatch went unnoticed";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("CRC"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace quorvalix
