@@ -1,0 +1,186 @@
+#include "install/folder_actions.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "bridge/payloads.hpp"
+#include "core/config.hpp"
+#include "core/replace_file.hpp"
+#include "core/text.hpp"
+#include "game/processes.hpp"
+#include "install/paths.hpp"
+#include "platform/file_manager.hpp"
+#include "platform/files.hpp"
+#include "platform/folders.hpp"
+#include "platform/game_processes.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quorvalix {
+
+namespace {
+
+bool gameRunsFrom(const fs::path& folder) {
+  return platform::anyProcessRunning(gameProcessNames, folder);
+}
+
+// The path with every existing part's links resolved, for comparing folders by what they are.
+fs::path resolved(const fs::path& path) {
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(path, ec);
+  return ec ? cleanPath(path) : cleanPath(real);
+}
+
+std::optional<fs::path> homeFolder() {
+  try {
+    return resolved(platform::userProfileFolder());
+  } catch (const std::exception&) {
+    return std::nullopt;  // no home folder named: nothing to protect under that name
+  }
+}
+
+bool isRoot(const fs::path& path) { return path.relative_path().empty(); }
+
+// Left in the target while files are moved, so that a move that stopped half-way may be called
+// again with the same target and finish, though the target holds no whole installation yet.
+constexpr const char* kMoveMarker = ".quorvalix-move";
+
+bool holdsInstallation(const fs::path& folder) {
+  std::error_code ec;
+  return fs::exists(folder / "version.txt", ec) || fs::exists(folder / "Quorvalix.exe", ec) ||
+         fs::exists(folder / kMoveMarker, ec);
+}
+
+bool isNonEmptyFolder(const fs::path& folder) {
+  std::error_code ec;
+  return fs::is_directory(folder, ec) && !fs::is_empty(folder, ec);
+}
+
+// Moving removes the old folder at the end, so a target that overlaps it would lose the game; and
+// the launcher takes the install folder to hold the game alone, so a root, the home folder or a
+// folder already full of other things must never become one.
+void refuseUnsafeTarget(const fs::path& current, const fs::path& target) {
+  const fs::path realCurrent = resolved(current);
+  const fs::path realTarget = resolved(target);
+  if (realTarget == realCurrent) {
+    throw std::runtime_error("the new install folder is the current one under another name");
+  }
+  if (isSameOrInside(realCurrent, realTarget)) {
+    throw std::runtime_error("the new install folder cannot be inside the current one");
+  }
+  if (isSameOrInside(realTarget, realCurrent)) {
+    throw std::runtime_error("the new install folder cannot contain the current one");
+  }
+  if (isRoot(realTarget)) {
+    throw std::runtime_error("the new install folder cannot be the root of a drive");
+  }
+  if (realTarget == homeFolder()) {
+    throw std::runtime_error("the new install folder cannot be the home folder itself");
+  }
+  if (isNonEmptyFolder(target) && !holdsInstallation(target)) {
+    throw std::runtime_error("the new install folder is not empty and holds no installation");
+  }
+}
+
+// Every entry below `folder` that is not a folder (links included, never followed), each folder's
+// entries in the byte order of their names.
+void collectFiles(const fs::path& folder, std::vector<fs::path>& files) {
+  std::vector<fs::directory_entry> entries;
+  for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.path().filename().native() < b.path().filename().native();
+  });
+  for (const auto& entry : entries) {
+    if (entry.is_directory() && !entry.is_symlink()) {
+      collectFiles(entry.path(), files);
+    } else {
+      files.push_back(entry.path());
+    }
+  }
+}
+
+}  // namespace
+
+void moveFile(const fs::path& source, const fs::path& destination) {
+  try {
+    platform::moveReplacing(source, destination);
+    return;
+  } catch (const std::exception&) {
+    // Another file system: copy, then delete the source.
+  }
+  if (fs::is_symlink(source)) {
+    std::error_code ignored;
+    fs::remove(destination, ignored);
+    fs::copy_symlink(source, destination);
+  } else {
+    // The source's permission bits come along: the game's executables must stay executable.
+    fs::copy_file(source, destination, fs::copy_options::overwrite_existing);
+  }
+  std::error_code ignored;  // what is left goes with the old folder
+  fs::remove(source, ignored);
+}
+
+void moveInstallDir(EventSink& events, const std::string& newDir) {
+  const fs::path current = cleanPath(pathFromUtf8(resolveInstallDir()));
+  const fs::path target = cleanPath(pathFromUtf8(newDir));
+  if (target == current) return;
+  refuseUnsafeTarget(current, target);
+  if (gameRunsFrom(current)) {
+    throw std::runtime_error("the game is currently running, close it before moving the installation");
+  }
+  platform::makeFolders(target);
+  replaceFile(target / kMoveMarker, fs::perms(0644), [&current](const fs::path& staging) {
+    std::ofstream(staging, std::ios::binary) << utf8FromPath(current);
+  });
+
+  std::vector<fs::path> files;
+  collectFiles(current, files);
+  const auto total = static_cast<std::int64_t>(files.size());
+  for (std::int64_t i = 0; i < total; ++i) {
+    const fs::path relative = files[i].lexically_relative(current);
+    const fs::path destination = target / relative;
+    platform::makeFolders(destination.parent_path());
+    moveFile(files[i], destination);
+    events.emit(kMigrationProgressEvent,
+                {MigrationProgress{i + 1, total, (i + 1) * 100 / total,
+                                   utf8FromPath(fs::path(relative).make_preferred())}});
+  }
+  std::error_code ignored;  // empty folders and whatever else is left; the files are safe
+  fs::remove_all(current, ignored);
+  fs::remove(target / kMoveMarker, ignored);
+  saveConfig(utf8FromPath(target));
+}
+
+void uninstallGame() {
+  const fs::path folder = pathFromUtf8(resolveInstallDir());
+  const fs::path real = resolved(folder);
+  if (isRoot(real) || real == homeFolder()) {
+    throw std::runtime_error("refusing to uninstall: the install folder is " +
+                             std::string(isRoot(real) ? "the root of a drive" : "the home folder"));
+  }
+  if (gameRunsFrom(folder)) {
+    throw std::runtime_error("the game is currently running, close it before uninstalling");
+  }
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
+  std::sort(entries.begin(), entries.end());
+  for (const fs::path& entry : entries) {
+    const std::string name = utf8FromPath(entry.filename());
+    if (std::find(uninstallKeepSet.begin(), uninstallKeepSet.end(), name) != uninstallKeepSet.end()) {
+      continue;
+    }
+    fs::remove_all(entry);
+  }
+}
+
+void openInstallFolder() { platform::openInFileManager(pathFromUtf8(resolveInstallDir())); }
+
+std::string selectInstallFolder(ShellContext& ctx) {
+  return ctx.selectFolder(pathFromUtf8(resolveInstallDir()), std::string(kSelectInstallFolderTitle));
+}
+
+}  // namespace quorvalix
