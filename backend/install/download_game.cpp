@@ -1,0 +1,68 @@
+#include "install/download_game.hpp"
+
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "bridge/payloads.hpp"
+#include "core/config.hpp"
+#include "core/replace_file.hpp"
+#include "core/text.hpp"
+#include "feed/checks.hpp"
+#include "game/options.hpp"
+#include "game/processes.hpp"
+#include "install/archive.hpp"
+#include "net/download.hpp"
+#include "platform/folders.hpp"
+#include "platform/game_processes.hpp"
+#include "platform/temporary_file.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quorvalix {
+
+namespace {
+
+void emitProgress(EventSink& events, std::string_view stage, std::int64_t percent) {
+  events.emit(kDownloadProgressEvent, {DownloadProgress{std::string(stage), percent}});
+}
+
+void writeVersionMarker(const fs::path& installDir, const std::string& version) {
+  replaceFile(installDir / "version.txt", fs::perms(0644), [&version](const fs::path& staging) {
+    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
+    out << version;
+    out.close();
+    if (!out) {
+      throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(staging));
+    }
+  });
+}
+
+}  // namespace
+
+void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo) {
+  const GameVersionCheck check = checkGameVersion(apiBase, repo);
+  if (check.DownloadURL.empty()) throw std::runtime_error("no downloadable release found for the game");
+  const fs::path installDir = pathFromUtf8(resolveInstallDir());
+  if (platform::anyProcessRunning(gameProcessNames, installDir)) {
+    throw std::runtime_error("the game is currently running, close it before (re)installing");
+  }
+
+  // Closed and deleted when it goes out of scope, however the installation ends.
+  platform::TemporaryFile archive("quorvalix-", ".zip");
+  net::download({
+      .url = check.DownloadURL,
+      .write = [&archive](std::string_view block) { archive.write(block); },
+      .progress = [&events](std::int64_t percent) { emitProgress(events, "downloading", percent); },
+  });
+  archive.close();
+
+  platform::makeFolders(installDir);
+  extractZipWithProgress(archive.path(), installDir,
+                         [&events](std::int64_t percent) { emitProgress(events, "extracting", percent); });
+  writeVersionMarker(installDir, check.LatestVersion);
+  ensureGameOptsDefaults(installDir);
+  emitProgress(events, "done", 100);
+}
+
+}  // namespace quorvalix

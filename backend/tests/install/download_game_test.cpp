@@ -1,0 +1,127 @@
+#include "install/download_game.hpp"
+
+#include <gtest/gtest.h>
+
+#include "bridge/payloads.hpp"
+#include "core/config.hpp"
+#include "tests/install/zip_builder.hpp"
+#include "tests/net/loopback_server.hpp"
+#include "tests/recording_context.hpp"
+#include "tests/scoped_environment.hpp"
+#include "tests/temp_folder.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quorvalix {
+namespace {
+
+class DownloadGameTest : public ::testing::Test {
+ protected:
+  TempFolder temp;
+  ScopedVariable home{"HOME", temp.path().string()};
+  ScopedVariable config{"XDG_CONFIG_HOME", (temp.path() / "config").string()};
+  ScopedVariable tmp{"TMPDIR", (temp.path() / "tmp").string()};
+  fs::path game = temp.path() / "Game";
+  LoopbackServer server;
+  RecordingContext events;
+  std::string archive;
+
+  void SetUp() override {
+    fs::create_directories(temp.path() / "tmp");
+    saveConfig(game.string());
+    const fs::path zip = temp.path() / "built.zip";
+    makeZip(zip, {{"Quorvalix.exe", std::string(150000, 'x'), 0100755},
+                  {"Data/Map001.rxdata", "map"},
+                  {"Saves/", ""}});
+    archive = readFile(zip);
+  }
+
+  // The newest release carries the archive at `path` on the loopback server.
+  void publish(const std::string& path) {
+    server.answer("/repos/q/game/releases", 200,
+                  R"([{"tag_name":"v1.2.0","html_url":"https://example.test/r","assets":[)"
+                  R"({"name":"notes.txt","browser_download_url":")" + server.base() + R"(/notes"},)"
+                  R"({"name":"game.zip","browser_download_url":")" + server.base() + path + R"("}]}])");
+  }
+
+  std::vector<std::pair<std::string, std::int64_t>> progress() const {
+    std::vector<std::pair<std::string, std::int64_t>> seen;
+    for (const auto& values : events.eventsNamed(kDownloadProgressEvent)) {
+      seen.emplace_back(values.at(0).at("stage"), values.at(0).at("percent"));
+    }
+    return seen;
+  }
+
+  std::vector<std::string> temporaryFiles() const { return filesIn(temp.path() / "tmp"); }
+};
+
+TEST_F(DownloadGameTest, InstallsTheNewestArchiveWithProgressThenDone) {
+  fs::create_directories(game);
+  writeFile(game / "mod.txt", "not in the archive");
+  server.answer("/game.zip", 200, archive, "application/zip");
+  publish("/game.zip");
+
+  downloadGame(events, server.base(), "q/game");
+
+  const auto seen = progress();
+  ASSERT_GE(seen.size(), 5u);
+  std::int64_t last = -1;
+  std::size_t i = 0;
+  for (; i < seen.size() && seen[i].first == "downloading"; ++i) {
+    EXPECT_GE(seen[i].second, last);
+    last = seen[i].second;
+  }
+  EXPECT_EQ(last, 100);
+  const std::vector<std::pair<std::string, std::int64_t>> tail(seen.begin() + i, seen.end());
+  EXPECT_EQ(tail, (std::vector<std::pair<std::string, std::int64_t>>{
+                      {"extracting", 33}, {"extracting", 66}, {"extracting", 100}, {"done", 100}}));
+  EXPECT_EQ(readFile(game / "version.txt"), "1.2.0");
+  EXPECT_EQ(readFile(game / "Quorvalix.exe"), std::string(150000, 'x'));
+  EXPECT_EQ(readFile(game / "mod.txt"), "not in the archive");
+  EXPECT_TRUE(fs::exists(game / ".gameopts"));
+  EXPECT_TRUE(temporaryFiles().empty());
+}
+
+TEST_F(DownloadGameTest, WithoutAnnouncedLengthEveryDownloadStepReadsZero) {
+  server.routes().Get("/chunked.zip", [this](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("application/zip", [this](size_t offset, httplib::DataSink& sink) {
+      if (offset < archive.size()) {
+        sink.write(archive.data() + offset, std::min<size_t>(40000, archive.size() - offset));
+      } else {
+        sink.done();
+      }
+      return true;
+    });
+  });
+  publish("/chunked.zip");
+  downloadGame(events, server.base(), "q/game");
+  for (const auto& [stage, percent] : progress()) {
+    if (stage == "downloading") EXPECT_EQ(percent, 0);
+  }
+  EXPECT_EQ(progress().back(), (std::pair<std::string, std::int64_t>{"done", 100}));
+}
+
+TEST_F(DownloadGameTest, FailuresLeaveNoTemporaryArchiveAndNoDone) {
+  publish("/missing.zip");  // the server answers 404
+  server.answer("/repos/q/none/releases", 200,
+                R"([{"tag_name":"v1","assets":[{"name":"GAME.ZIP","browser_download_url":"x"}]}])");
+  try {
+    downloadGame(events, server.base(), "q/game");
+    FAIL() << "a missing archive installed";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "download failed: HTTP 404");
+  }
+  EXPECT_TRUE(temporaryFiles().empty());
+  EXPECT_TRUE(progress().empty());
+  EXPECT_FALSE(fs::exists(game / "version.txt"));
+
+  try {
+    downloadGame(events, server.base(), "q/none");
+    FAIL() << "a release without a .zip installed";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "no downloadable release found for the game");
+  }
+}
+
+}  // namespace
+}  // namespace quorvalix
