@@ -1,4 +1,5 @@
 #pragma once
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "core/config.hpp"
 #include "feed/checks.hpp"
 #include "feed/releases.hpp"
+#include "selfupdate/update.hpp"
 
 namespace quorvalix {
 
@@ -43,8 +45,17 @@ class App {
   LauncherVersionCheck GetLauncherVersionCheck() const {
     return checkLauncherVersion(launcherVersion_, feed_.apiBase, feed_.launcherRepo);
   }
+  void UpdateLauncher() const {
+    updateLauncher(shell(), launcherVersion_, feed_.apiBase, feed_.launcherRepo);
+  }
 
  private:
+  // Bound calls arrive only after the start-up hook; anything else is a wiring fault.
+  ShellContext& shell() const {
+    if (!ctx_) throw std::logic_error("the shell context is not set");
+    return *ctx_;
+  }
+
   ShellContext* ctx_ = nullptr;
   const std::string launcherVersion_;
   const FeedSettings feed_;

@@ -11,6 +11,7 @@ OperationTable bindApp(App& app) {
   table.addMethod("GetLauncherReleases", app, &App::GetLauncherReleases);
   table.addMethod("GetGameVersionCheck", app, &App::GetGameVersionCheck);
   table.addMethod("GetLauncherVersionCheck", app, &App::GetLauncherVersionCheck);
+  table.addMethod("UpdateLauncher", app, &App::UpdateLauncher);
   return table;
 }
 

@@ -82,6 +82,7 @@ HttpResponse httpGet(const HttpRequest& request, const BodySink& sink) {
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, request.maxRedirects);
   // libcurl sends no User-Agent unless told, and the release feed refuses requests without one:
   // send the client's own name and version, not one of the launcher's.
   curl_easy_setopt(h, CURLOPT_USERAGENT, clientName().c_str());

@@ -14,6 +14,7 @@ struct HttpRequest {
   std::string url;
   std::vector<std::string> headers{};     // "Name: value"
   std::chrono::milliseconds timeLimit{};  // for the whole request, body included; zero: none
+  long maxRedirects = -1;                 // redirects followed at most; -1: libcurl's own limit
 };
 
 struct HttpResponse {
@@ -27,9 +28,10 @@ struct HttpResponse {
 using BodySink = std::function<void(const HttpResponse& response, std::string_view block)>;
 inline constexpr std::size_t kMaxBlock = 65536;
 
-// GET with redirects followed and the User-Agent "libcurl/<version>". Any status counts as an
-// answer; throws only when no answer arrives (network, TLS, time limit), with libcurl's own text,
-// or with whatever `sink` threw.
+// GET with redirects followed and the User-Agent "libcurl/<version>". The environment's proxy
+// variables (http_proxy, https_proxy, no_proxy...) apply, as libcurl reads them by default. Any
+// status counts as an answer; throws only when no answer arrives (network, TLS, time limit, too
+// many redirects), with libcurl's own text, or with whatever `sink` threw.
 HttpResponse httpGet(const HttpRequest& request, const BodySink& sink);
 
 struct HttpTextResponse : HttpResponse {

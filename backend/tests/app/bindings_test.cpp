@@ -13,7 +13,7 @@ TEST(AppBindings, ThePageReachesExactlyTheLauncherOperations) {
   EXPECT_EQ(table.names(),
             (std::vector<std::string>{"GetGameReleases", "GetGameVersion", "GetGameVersionCheck",
                                       "GetInstallDir", "GetLauncherReleases", "GetLauncherVersion",
-                                      "GetLauncherVersionCheck"}));
+                                      "GetLauncherVersionCheck", "UpdateLauncher"}));
 }
 
 TEST(AppBindings, LauncherVersionAlwaysResolvesWithTheManifestVersion) {

@@ -1,0 +1,67 @@
+#include "selfupdate/update.hpp"
+
+#include <stdexcept>
+
+#include "bridge/payloads.hpp"
+#include "core/text.hpp"
+#include "feed/checks.hpp"
+#include "net/download.hpp"
+#include "platform/executable.hpp"
+#include "selfupdate/apply.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quorvalix {
+
+namespace {
+
+void emitProgress(EventSink& events, const char* stage, std::int64_t percent) {
+  events.emit(kLauncherUpdateProgressEvent, {Json(LauncherUpdateProgress{stage, percent})});
+}
+
+}  // namespace
+
+LauncherUpdateServices LauncherUpdateServices::system() {
+  return LauncherUpdateServices{
+      .ownExecutable = [] { return platform::ownExecutablePath(); },
+      .startProcess = [](const platform::ProcessStart& start) { platform::startProcess(start); },
+  };
+}
+
+void updateLauncher(ShellContext& ctx, const std::string& launcherVersion, std::string_view apiBase,
+                    std::string_view launcherRepo, const LauncherUpdateServices& services) {
+  const LauncherVersionCheck check = checkLauncherVersion(launcherVersion, apiBase, launcherRepo);
+  if (check.DownloadURL.empty()) throw std::runtime_error("no downloadable launcher update found");
+
+  // Deleted by its destructor on every way out but the last.
+  platform::TemporaryFile file(kLauncherUpdateFilePrefix, kLauncherUpdateFileSuffix);
+  downloadLauncherUpdate(ctx, check.DownloadURL, file);
+  file.close();
+  if (check.SignatureURL.empty()) throw std::runtime_error(std::string(kSignatureRefused));
+  const std::string bytes = file.readBack();
+  verifyLauncherUpdateSignature(check.SignatureURL, bytes, services.publicKeyText);
+  emitProgress(ctx, "installing", 100);
+  installLauncherUpdate(file.path(), services);
+  // The apply process runs from the file and moves it into place.
+  file.keep();
+  ctx.quit();
+}
+
+void downloadLauncherUpdate(EventSink& events, const std::string& url,
+                            platform::TemporaryFile& file) {
+  net::download({
+      .url = url,
+      .write = [&file](std::string_view block) { file.write(block); },
+      .progress = [&events](std::int64_t percent) { emitProgress(events, "downloading", percent); },
+  });
+}
+
+void installLauncherUpdate(const fs::path& downloaded, const LauncherUpdateServices& services) {
+  const fs::path self = services.ownExecutable();
+  // Created 0644 like every download; the apply process runs from it.
+  fs::permissions(downloaded, fs::perms(0755));
+  services.startProcess({.executable = downloaded,
+                         .arguments = {std::string(kUpdateApplySwitch), utf8FromPath(self)}});
+}
+
+}  // namespace quorvalix

@@ -1,0 +1,59 @@
+#pragma once
+// The first half of a self-update: download the newest launcher, prove it with its detached
+// Ed25519 signature, start it as the apply process and quit.
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "bridge/shell_context.hpp"
+#include "core/build_settings.hpp"
+#include "platform/process.hpp"
+#include "platform/temporary_file.hpp"
+
+namespace quorvalix {
+
+inline constexpr std::string_view kLauncherUpdateFilePrefix = "quorvalix-launcher-update-";
+inline constexpr std::string_view kLauncherUpdateFileSuffix = ".exe";
+inline constexpr std::chrono::milliseconds kSignatureTimeLimit = std::chrono::seconds(10);
+inline constexpr std::string_view kSignatureRefused =
+    "update signature verification failed \u2014 refusing to install";
+
+using UpdatePublicKey = std::array<unsigned char, 32>;
+
+// What an update needs from outside the download; tests replace pieces of it.
+struct LauncherUpdateServices {
+  std::string publicKeyText{settings::kUpdatePublicKey};  // Base64, 44 characters
+  std::function<std::filesystem::path()> ownExecutable;
+  std::function<void(const platform::ProcessStart&)> startProcess;
+
+  static LauncherUpdateServices system();
+};
+
+// The whole update, run on a worker of the shell: the launcher check against `launcherRepo`, then
+// download with "launcher:update-progress" events, signature check, "installing", apply process,
+// quit. Throws with the first error; every failure removes the downloaded file.
+void updateLauncher(ShellContext& ctx, const std::string& launcherVersion, std::string_view apiBase,
+                    std::string_view launcherRepo,
+                    const LauncherUpdateServices& services = LauncherUpdateServices::system());
+
+// Streams `url` into `file`, emitting "downloading" with the percent after every block written.
+void downloadLauncherUpdate(EventSink& events, const std::string& url,
+                            platform::TemporaryFile& file);
+
+// Decodes the built-in key text, afresh on every call.
+UpdatePublicKey launcherUpdatePublicKey(std::string_view text = settings::kUpdatePublicKey);
+
+// Fetches the Base64 signature at `signatureUrl` and verifies `bytes` against it with the key of
+// `publicKeyText`. Throws when the update must not be installed.
+void verifyLauncherUpdateSignature(const std::string& signatureUrl, std::string_view bytes,
+                                   std::string_view publicKeyText = settings::kUpdatePublicKey);
+
+// Makes `downloaded` executable and starts it as the apply process, with the update-apply switch
+// and the running launcher's resolved path. Does not wait for it.
+void installLauncherUpdate(const std::filesystem::path& downloaded,
+                           const LauncherUpdateServices& services = LauncherUpdateServices::system());
+
+}  // namespace quorvalix
