@@ -1,8 +1,85 @@
-// Operations of the launcher's own back-end service.
+// One wrapper per bound operation of the back end's `App` service. Each passes the call through
+// unchanged: it resolves with the operation's JSON result or rejects with its error text.
 import { callService } from './runtime';
 
 const SERVICE = 'App';
 
-export function GetLauncherVersion(): Promise<string> {
-  return callService<string>(SERVICE, 'GetLauncherVersion', []);
+function call<T>(name: string, args: unknown[] = []): Promise<T> {
+  return callService<T>(SERVICE, name, args);
 }
+
+export interface ReleaseAsset {
+  name: string;
+  browser_download_url: string;
+}
+
+export interface Release {
+  tag_name: string;
+  name: string;
+  body: string;
+  published_at: string;
+  html_url: string;
+  assets: ReleaseAsset[];
+}
+
+export interface GameVersionCheck {
+  currentVersion: string;
+  latestVersion: string;
+  updateAvailable: boolean;
+  downloadUrl?: string;
+  releaseUrl?: string;
+}
+
+export interface LauncherVersionCheck {
+  currentVersion: string;
+  latestVersion: string;
+  updateAvailable: boolean;
+  downloadUrl?: string;
+  signatureUrl?: string;
+}
+
+/** Payload of "install:download-progress". */
+export interface DownloadProgress {
+  stage: 'downloading' | 'extracting' | 'done';
+  percent: number;
+}
+
+/** Payload of "launcher:update-progress". */
+export interface LauncherUpdateProgress {
+  stage: 'downloading' | 'installing';
+  percent: number;
+}
+
+/** Payload of "install:migration-progress". */
+export interface MigrationProgress {
+  current: number;
+  total: number;
+  percent: number;
+  file: string;
+}
+
+export type GameOpts = Record<string, string>;
+
+export const DownloadGame = () => call<null>('DownloadGame');
+export const GetGPUs = () => call<string[]>('GetGPUs');
+export const GetGameOpts = () => call<GameOpts>('GetGameOpts');
+export const GetGameReleases = () => call<Release[]>('GetGameReleases');
+export const GetGameVersion = () => call<string>('GetGameVersion');
+export const GetGameVersionCheck = () => call<GameVersionCheck>('GetGameVersionCheck');
+export const GetGpuPreference = () => call<boolean>('GetGpuPreference');
+export const GetInstallDir = () => call<string>('GetInstallDir');
+export const GetLauncherReleases = () => call<Release[]>('GetLauncherReleases');
+export const GetLauncherVersion = () => call<string>('GetLauncherVersion');
+export const GetLauncherVersionCheck = () => call<LauncherVersionCheck>('GetLauncherVersionCheck');
+export const IsGameRunning = () => call<boolean>('IsGameRunning');
+export const LaunchGame = () => call<null>('LaunchGame');
+export const MoveInstallDir = (newDir: string) => call<null>('MoveInstallDir', [newDir]);
+export const OpenInstallFolder = () => call<null>('OpenInstallFolder');
+export const ResetGameOptsDefaults = () => call<GameOpts>('ResetGameOptsDefaults');
+export const SelectInstallFolder = () => call<string>('SelectInstallFolder');
+export const SetGameOpt = (name: string, value: string) => call<null>('SetGameOpt', [name, value]);
+export const SetGpuPreference = (preferHighPerformance: boolean) =>
+  call<null>('SetGpuPreference', [preferHighPerformance]);
+export const StopGame = () => call<null>('StopGame');
+export const UninstallGame = () => call<null>('UninstallGame');
+export const UpdateLauncher = () => call<null>('UpdateLauncher');

@@ -1,29 +1,36 @@
-// Operations the shell itself provides to the page (window control, environment).
-import { callService } from './runtime';
+// The five operations of the shell's own page-side runtime that the launcher uses.
+import { callService, subscribe } from './runtime';
 
 const SERVICE = 'runtime';
 
 export interface Environment {
   platform: string;
+  arch?: string;
+  /** The user's preferred languages in order; the web view shows the page only the first. */
+  languages?: string[];
   [key: string]: unknown;
 }
 
-export function WindowMinimise(): Promise<void> {
-  return callService<void>(SERVICE, 'WindowMinimise', []);
+/** Registers `handler` for every emission of the back-end event `name`; returns its cancel. */
+export function subscribeEvent<A extends unknown[] = unknown[]>(
+  name: string,
+  handler: (...data: A) => void,
+): () => void {
+  return subscribe<A>(name, handler);
 }
 
-export function WindowStartDrag(): Promise<void> {
-  return callService<void>(SERVICE, 'WindowStartDrag', []);
+export function minimiseWindow(): Promise<null> {
+  return callService<null>(SERVICE, 'WindowMinimise');
 }
 
-export function BrowserOpenURL(url: string): Promise<void> {
-  return callService<void>(SERVICE, 'BrowserOpenURL', [url]);
+export function openInBrowser(url: string): Promise<null> {
+  return callService<null>(SERVICE, 'BrowserOpenURL', [url]);
 }
 
-export function Environment(): Promise<Environment> {
-  return callService<Environment>(SERVICE, 'Environment', []);
+export function getEnvironment(): Promise<Environment> {
+  return callService<Environment>(SERVICE, 'Environment');
 }
 
-export function Quit(): Promise<void> {
-  return callService<void>(SERVICE, 'Quit', []);
+export function quitApp(): Promise<null> {
+  return callService<null>(SERVICE, 'Quit');
 }

@@ -1,65 +1,134 @@
-import { afterEach, expect, it, vi } from 'vitest';
-import { fireEvent, render, screen } from '@testing-library/react';
-import { DRAGGABLE_PROPERTY } from '../bridge/runtime';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { changeLanguage } from '../i18n/setup';
+import { config } from '../config';
 import { AppRoot } from './AppRoot';
 
-interface Posted {
-  id: number;
-  service: string;
-  name: string;
-}
+const shell = vi.hoisted(() => ({
+  minimiseWindow: vi.fn(() => Promise.resolve(null)),
+  quitApp: vi.fn(() => Promise.resolve(null)),
+  openInBrowser: vi.fn((_url: string) => Promise.resolve(null)),
+  getEnvironment: vi.fn(),
+  subscribeEvent: vi.fn(() => () => {}),
+}));
+vi.mock('../bridge/shell', () => shell);
+vi.mock('../bridge/app', () => ({
+  GetGameVersion: () => Promise.resolve(''),
+  GetGameVersionCheck: () => Promise.resolve({ currentVersion: '', latestVersion: '', updateAvailable: true }),
+  GetLauncherVersion: () => Promise.resolve('1.0.4'),
+  GetLauncherVersionCheck: () => Promise.resolve({ currentVersion: '1.0.4', latestVersion: '1.0.4', updateAvailable: false }),
+  IsGameRunning: () => Promise.resolve(false),
+}));
 
-// A shell that answers the version query and records everything else.
-function fakeShell(version: { ok: boolean; value: unknown }) {
-  const posted: Posted[] = [];
-  window.webkit = {
-    messageHandlers: {
-      quorvalix: {
-        postMessage(text: string) {
-          const message = JSON.parse(text) as Posted;
-          posted.push(message);
-          if (message.name === 'GetLauncherVersion') {
-            queueMicrotask(() => window.quorvalix._settle(message.id, version.ok, version.value));
-          }
-        },
-      },
-    },
-  };
-  return posted;
-}
+const marker = (element: Element) => getComputedStyle(element).getPropertyValue('--quorvalix-draggable').trim();
 
-afterEach(() => {
-  delete window.webkit;
+beforeEach(() => {
+  vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 1);
+  vi.spyOn(window, 'cancelAnimationFrame').mockImplementation(() => {});
+});
+afterEach(async () => {
   vi.restoreAllMocks();
+  vi.clearAllMocks();
+  await changeLanguage('en');
 });
 
-it('shows the version from the back end and quits through the shell', async () => {
-  const posted = fakeShell({ ok: true, value: '1.0.4' });
-  render(<AppRoot />);
+async function mount() {
+  const view = render(<AppRoot />);
+  await act(async () => {});
+  return view;
+}
 
-  expect(screen.getByRole('heading', { name: 'QUORVALIX' })).toBeInTheDocument();
-  expect(await screen.findByText('v1.0.4')).toBeInTheDocument();
+describe('frame', () => {
+  it('lays out the drag strip, the status area and the layout row in order', async () => {
+    const { container } = await mount();
+    const app = container.querySelector('#app')!;
+    expect([...app.children].map((child) => child.className)).toEqual(['drag-region', 'titlebar-status', 'app-layout']);
+    expect(marker(app.querySelector('.drag-region')!)).toBe('drag');
+    expect(marker(app.querySelector('.hud-wincontrols')!)).toBe('no-drag');
+    const content = app.querySelector('.app-content')!;
+    expect([...content.children].map((child) => child.className)).toEqual(['particle-background-wrap', 'app-content-inner']);
+  });
 
-  fireEvent.click(screen.getByRole('button', { name: 'Close' }));
-  expect(posted.at(-1)).toMatchObject({ service: 'runtime', name: 'Quit' });
+  it('minimises and quits through the shell', async () => {
+    await mount();
+    fireEvent.click(screen.getByRole('button', { name: 'Réduire' }));
+    expect(shell.minimiseWindow).toHaveBeenCalledTimes(1);
+    fireEvent.click(screen.getByRole('button', { name: 'Fermer' }));
+    expect(shell.quitApp).toHaveBeenCalledTimes(1);
+  });
+
+  it('reloads the page on F5 only', async () => {
+    const reload = vi.fn();
+    vi.spyOn(window, 'location', 'get').mockReturnValue({ ...window.location, reload });
+    await mount();
+    const other = fireEvent.keyDown(window, { key: 'F4' });
+    expect(other).toBe(true);
+    const f5 = fireEvent.keyDown(window, { key: 'F5' });
+    expect(f5).toBe(false); // default action suppressed
+    expect(reload).toHaveBeenCalledTimes(1);
+  });
+
+  it('stops watching keys when removed', async () => {
+    const reload = vi.fn();
+    vi.spyOn(window, 'location', 'get').mockReturnValue({ ...window.location, reload });
+    const view = await mount();
+    view.unmount();
+    fireEvent.keyDown(window, { key: 'F5' });
+    expect(reload).not.toHaveBeenCalled();
+  });
 });
 
-it('marks the top strip as a drag area and its close button as not', async () => {
-  fakeShell({ ok: true, value: '1.0.4' });
-  render(<AppRoot />);
-  await screen.findByText('v1.0.4');
+describe('sidebar', () => {
+  it('starts on home and swaps the whole page on navigation', async () => {
+    await mount();
+    const nav = screen.getByRole('navigation');
+    const home = within(nav).getByRole('button', { name: 'Home' });
+    const changelog = within(nav).getByRole('button', { name: 'Changelog' });
+    expect(home).toHaveAttribute('aria-pressed', 'true');
+    expect(changelog).toHaveAttribute('aria-pressed', 'false');
+    const firstPage = document.querySelector('.app-content-inner')!.firstElementChild;
 
-  const value = (element: Element) => getComputedStyle(element).getPropertyValue(DRAGGABLE_PROPERTY).trim();
-  expect(value(screen.getByTestId('titlebar'))).toBe('drag');
-  expect(value(screen.getByRole('button', { name: 'Close' }))).toBe('no-drag');
-});
+    fireEvent.click(changelog);
+    expect(changelog).toHaveAttribute('aria-pressed', 'true');
+    expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Changelog');
 
-it('renders without a version when the back end fails', async () => {
-  const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-  fakeShell({ ok: false, value: 'no version' });
-  render(<AppRoot />);
+    fireEvent.click(home);
+    const again = document.querySelector('.app-content-inner')!.firstElementChild;
+    expect(again).not.toBe(firstPage); // built afresh, not kept
+  });
 
-  await vi.waitFor(() => expect(error).toHaveBeenCalledWith(expect.any(String), 'no version'));
-  expect(screen.getByRole('heading', { name: 'QUORVALIX' })).toBeInTheDocument();
-  expect(screen.queryByText(/^v/)).not.toBeInTheDocument();
+  it('clicking the current page keeps it as it is', async () => {
+    await mount();
+    const page = document.querySelector('.app-content-inner')!.firstElementChild;
+    fireEvent.click(screen.getByRole('button', { name: 'Home' }));
+    expect(document.querySelector('.app-content-inner')!.firstElementChild).toBe(page);
+  });
+
+  it('opens every community link in the browser, in order', async () => {
+    await mount();
+    const names = ['Discord', 'Instagram', 'X (Twitter)', 'TikTok', 'Google Drive'];
+    const buttons = [...document.querySelectorAll('.sidebar-socials .hud-btn')];
+    expect(buttons.map((button) => button.getAttribute('aria-label'))).toEqual(names);
+    buttons.forEach((button) => fireEvent.click(button));
+    expect(shell.openInBrowser.mock.calls.map(([url]) => url)).toEqual([
+      config.socialLinks.discord,
+      config.socialLinks.instagram,
+      config.socialLinks.x,
+      config.socialLinks.tiktok,
+      config.socialLinks.googledrive,
+    ]);
+  });
+
+  it('follows a change of language at once', async () => {
+    await mount();
+    expect(screen.getByRole('button', { name: 'Settings' })).toBeInTheDocument();
+    await act(() => changeLanguage('fr'));
+    expect(screen.getByRole('button', { name: 'Paramètres' })).toBeInTheDocument();
+    expect(screen.getByRole('tooltip', { name: 'Paramètres', hidden: true })).toBeInTheDocument();
+  });
+
+  it('shows the logo with its name', async () => {
+    await mount();
+    expect(screen.getByRole('img', { name: 'Quorvalix Launcher' })).toHaveClass('sidebar-logo');
+  });
 });

@@ -1,45 +1,57 @@
-import { useEffect, useState, type CSSProperties } from 'react';
-import { GetLauncherVersion } from '../bridge/app';
-import { Quit } from '../bridge/shell';
-import { DRAGGABLE_PROPERTY } from '../bridge/runtime';
+import { useEffect, useState } from 'react';
+import { LauncherStateProvider } from '../bridge/LauncherStateProvider';
+import { ChangelogPage } from '../pages/changelog/ChangelogPage';
+import { HomePage } from '../pages/home/HomePage';
+import { SettingsPage } from '../pages/settings/SettingsPage';
+import { AnimatedBackground } from './AnimatedBackground';
+import type { PageName } from './pages';
+import { Sidebar } from './Sidebar';
+import { WindowControls, dragArea } from './WindowControls';
+import '../pages/pages.css';
 import './AppRoot.css';
 
-// Custom properties are not in CSSProperties; the cast keeps the marker inline and visible.
-const dragArea = { [DRAGGABLE_PROPERTY]: 'drag' } as CSSProperties;
-const noDrag = { [DRAGGABLE_PROPERTY]: 'no-drag' } as CSSProperties;
+function CurrentPage({ page }: { page: PageName }) {
+  switch (page) {
+    case 'changelog':
+      return <ChangelogPage />;
+    case 'settings':
+      return <SettingsPage />;
+    default:
+      return <HomePage />;
+  }
+}
 
-/** Placeholder frame until the real window chrome lands. */
 export function AppRoot() {
-  const [version, setVersion] = useState<string | null>(null);
+  const [page, setPage] = useState<PageName>('home');
 
   useEffect(() => {
-    let live = true;
-    GetLauncherVersion().then(
-      (value) => live && setVersion(value),
-      (reason: unknown) => console.error('launcher version unavailable:', reason),
-    );
-    return () => {
-      live = false;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'F5') return;
+      event.preventDefault();
+      window.location.reload();
     };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
   }, []);
 
   return (
-    <div className="app-root">
-      <div className="app-root__titlebar" data-testid="titlebar" style={dragArea}>
-        <button
-          type="button"
-          className="app-root__close"
-          aria-label="Close"
-          style={noDrag}
-          onClick={() => void Quit().catch((reason: unknown) => console.error('quit failed:', reason))}
-        >
-          ×
-        </button>
+    <LauncherStateProvider>
+      <div id="app">
+        <div className="drag-region" style={dragArea} />
+        <div className="titlebar-status">
+          <WindowControls />
+        </div>
+        <div className="app-layout">
+          <Sidebar activePage={page} onNavigate={setPage} />
+          <main className="app-content">
+            <AnimatedBackground />
+            <div className="app-content-inner">
+              {/* The key makes every change of page build the new one from scratch. */}
+              <CurrentPage key={page} page={page} />
+            </div>
+          </main>
+        </div>
       </div>
-      <main className="app-root__body">
-        <h1 className="app-root__title">QUORVALIX</h1>
-        {version !== null && <p className="app-root__version">v{version}</p>}
-      </main>
-    </div>
+    </LauncherStateProvider>
   );
 }

@@ -1,0 +1,69 @@
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import * as app from './app';
+import * as shell from './shell';
+
+// Here the boundary is the bridge global itself: what each wrapper sends, and that it adds nothing.
+const call = vi.fn();
+const on = vi.fn();
+
+beforeEach(() => {
+  vi.spyOn(window.quorvalix, 'call').mockImplementation(call);
+  vi.spyOn(window.quorvalix, 'on').mockImplementation(on);
+  call.mockResolvedValue(null);
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  call.mockReset();
+  on.mockReset();
+});
+
+const OPERATIONS = [
+  'DownloadGame', 'GetGPUs', 'GetGameOpts', 'GetGameReleases', 'GetGameVersion', 'GetGameVersionCheck',
+  'GetGpuPreference', 'GetInstallDir', 'GetLauncherReleases', 'GetLauncherVersion', 'GetLauncherVersionCheck',
+  'IsGameRunning', 'LaunchGame', 'MoveInstallDir', 'OpenInstallFolder', 'ResetGameOptsDefaults',
+  'SelectInstallFolder', 'SetGameOpt', 'SetGpuPreference', 'StopGame', 'UninstallGame', 'UpdateLauncher',
+];
+
+it('has exactly one wrapper per bound operation, each calling it by name on App', async () => {
+  const wrappers = app as unknown as Record<string, (...args: unknown[]) => Promise<unknown>>;
+  expect(Object.keys(app).filter((key) => typeof wrappers[key] === 'function').sort()).toEqual([...OPERATIONS].sort());
+  for (const name of OPERATIONS) {
+    call.mockClear();
+    await wrappers[name]();
+    expect(call).toHaveBeenCalledTimes(1);
+    expect(call.mock.calls[0].slice(0, 2)).toEqual(['App', name]);
+  }
+});
+
+it.each([
+  [() => app.MoveInstallDir('D:\\Games\\Q'), ['D:\\Games\\Q']],
+  [() => app.SetGameOpt('volume', '80'), ['volume', '80']],
+  [() => app.SetGpuPreference(false), [false]],
+])('passes arguments by position (%#)', async (invoke, args) => {
+  await invoke();
+  expect(call).toHaveBeenCalledWith('App', expect.any(String), args);
+});
+
+it('passes the rejection text through untouched, without retrying', async () => {
+  call.mockRejectedValue('fetch update signature: connection reset');
+  await expect(app.UpdateLauncher()).rejects.toBe('fetch update signature: connection reset');
+  expect(call).toHaveBeenCalledTimes(1);
+});
+
+it.each([
+  ['WindowMinimise', () => shell.minimiseWindow(), []],
+  ['BrowserOpenURL', () => shell.openInBrowser('https://discord.gg/x'), ['https://discord.gg/x']],
+  ['Environment', () => shell.getEnvironment(), []],
+  ['Quit', () => shell.quitApp(), []],
+])('a shell wrapper calls runtime.%s', async (name, invoke, args) => {
+  await invoke();
+  expect(call).toHaveBeenCalledWith('runtime', name, args);
+});
+
+it('subscribeEvent registers on the global and hands back its cancel', () => {
+  const cancel = vi.fn();
+  on.mockReturnValue(cancel);
+  const handler = () => {};
+  expect(shell.subscribeEvent('game:exited', handler)).toBe(cancel);
+  expect(on).toHaveBeenCalledWith('game:exited', handler);
+});

@@ -1,0 +1,73 @@
+import { ScrollText, Settings } from 'lucide-react';
+import type { ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { siDiscord, siGoogledrive, siInstagram, siTiktok, siX, type SimpleIcon } from 'simple-icons';
+import { openInBrowser } from '../bridge/shell';
+import { SOCIAL_KEYS, config, type SocialKey } from '../config';
+import { HudButton } from '../hud/HudButton';
+import { HudTooltip } from '../hud/HudTooltip';
+import logo from '../assets/logo.svg';
+import { AstronautIcon, BrandIcon } from './icons';
+import type { PageName } from './pages';
+
+const PAGES: Array<{ page: PageName; icon: ReactNode }> = [
+  { page: 'home', icon: <AstronautIcon size={22} /> },
+  { page: 'changelog', icon: <ScrollText size={22} aria-hidden="true" /> },
+  { page: 'settings', icon: <Settings size={22} aria-hidden="true" /> },
+];
+
+const BRANDS: Record<SocialKey, SimpleIcon> = {
+  discord: siDiscord,
+  instagram: siInstagram,
+  x: siX,
+  tiktok: siTiktok,
+  googledrive: siGoogledrive,
+};
+
+export interface SidebarProps {
+  activePage: PageName;
+  onNavigate: (page: PageName) => void;
+}
+
+export function Sidebar({ activePage, onNavigate }: SidebarProps) {
+  const { t } = useTranslation();
+  return (
+    <nav className="sidebar">
+      <img className="sidebar-logo" src={logo} alt="Quorvalix Launcher" width={50} height={50} draggable={false} />
+      <div className="sidebar-nav">
+        {PAGES.map(({ page, icon }) => (
+          <div key={page} className="sidebar-icon-wrap">
+            <HudTooltip text={t(`sidebar.${page}`)} placement="right">
+              <HudButton
+                variant="select"
+                iconOnly
+                icon={icon}
+                selected={activePage === page}
+                aria-label={t(`sidebar.${page}`)}
+                onClick={() => {
+                  if (page !== activePage) onNavigate(page);
+                }}
+              />
+            </HudTooltip>
+          </div>
+        ))}
+      </div>
+      <div className="sidebar-divider" />
+      <div className="sidebar-socials">
+        {SOCIAL_KEYS.map((key) => (
+          <div key={key} className="sidebar-social-wrap">
+            <HudTooltip text={t(`sidebar.${key}`)} placement="right">
+              <HudButton
+                iconOnly
+                icon={<BrandIcon icon={BRANDS[key]} size={22} />}
+                aria-label={t(`sidebar.${key}`)}
+                // A failed hand-off to the browser has nowhere to be shown.
+                onClick={() => void openInBrowser(config.socialLinks[key]).catch(() => {})}
+              />
+            </HudTooltip>
+          </div>
+        ))}
+      </div>
+    </nav>
+  );
+}

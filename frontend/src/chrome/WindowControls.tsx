@@ -1,0 +1,31 @@
+import type { CSSProperties } from 'react';
+import { minimiseWindow, quitApp } from '../bridge/shell';
+import { DRAGGABLE_PROPERTY } from '../bridge/runtime';
+import { BarIcon, CrossIcon } from '../hud/icons';
+
+// Custom properties are not in CSSProperties.
+export const noDrag = { [DRAGGABLE_PROPERTY]: 'no-drag' } as CSSProperties;
+export const dragArea = { [DRAGGABLE_PROPERTY]: 'drag' } as CSSProperties;
+
+export function WindowControls() {
+  return (
+    <div className="hud-wincontrols" style={noDrag}>
+      <button
+        type="button"
+        className="hud-wincontrols__btn"
+        aria-label="Réduire"
+        onClick={() => void minimiseWindow().catch(() => {})}
+      >
+        <BarIcon size={14} />
+      </button>
+      <button
+        type="button"
+        className="hud-wincontrols__btn hud-wincontrols__btn--close"
+        aria-label="Fermer"
+        onClick={() => void quitApp().catch(() => {})}
+      >
+        <CrossIcon size={14} />
+      </button>
+    </div>
+  );
+}

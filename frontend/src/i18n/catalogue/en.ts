@@ -1,0 +1,157 @@
+export const en = {
+  common: {
+    onlinePlayers_one: '{{count}} player online',
+    onlinePlayers_other: '{{count}} players online',
+    offline: 'Offline',
+  },
+  actions: {
+    launch: 'Launch the game',
+    download: 'Download',
+    update: 'Update',
+    stop: 'Stop',
+    reset: 'Reset',
+  },
+  install: {
+    eyebrow: '// SETUP_REQUIRED',
+    title: 'Install the game',
+    description: 'Choose the folder where the game should be installed.',
+    placeholder: 'No folder selected',
+    cancel: 'Cancel',
+    downloading: 'DOWNLOADING',
+    extracting: 'EXTRACTING',
+    done: 'DONE',
+  },
+  sidebar: {
+    home: 'Home',
+    changelog: 'Changelog',
+    settings: 'Settings',
+    discord: 'Discord',
+    instagram: 'Instagram',
+    x: 'X (Twitter)',
+    tiktok: 'TikTok',
+    googledrive: 'Google Drive',
+  },
+  home: {
+    gameVersionLabel: 'Game version:',
+    notInstalled: 'Not installed',
+    connectionRequired: 'Internet connection required',
+    moreActions: 'More actions',
+    updateKillConfirmTitle: 'Close the game to update?',
+    updateKillConfirmDescription:
+      'One or more game instances are currently running. Continuing will close them immediately (unsaved progress will be lost) before starting the update.',
+    launcherUpdate: {
+      title: 'UPDATE AVAILABLE',
+      available: 'A new launcher version ({{version}}) is available.',
+      downloading: 'DOWNLOADING',
+      installing: 'INSTALLING',
+    },
+    taglines: [
+      'Explore hostile and mysterious planets!',
+      'Do everything in your power to earn your freedom.',
+      'Do not fail your mission... or face the consequences.',
+      'Humanity needs you. Will you rise to the occasion?',
+    ],
+  },
+  changelog: {
+    title: 'Changelog',
+    disclaimer: 'English only',
+    description: 'Check out the latest updates and additions to the game.',
+    empty: 'No release notes yet.',
+    loading: 'Loading release notes...',
+    error: "Couldn't fetch release notes.",
+    offline: 'Internet connection required to view release notes.',
+    tabs: {
+      game: 'Patch Game',
+      launcher: 'Patch Launcher',
+    },
+    groupLatest: 'Latest patch',
+    groupPrevious: 'Previous patch',
+    groupEarlier: 'Then',
+  },
+  settings: {
+    title: 'Settings',
+    tabs: {
+      general: 'General',
+      game: 'Game',
+      launcher: 'Launcher',
+      about: 'About',
+    },
+    general: {
+      language: 'Language',
+      languageDescription: 'Changes the language used across the launcher interface.',
+      gpu: 'Detected graphics card',
+      forceGpu: 'Force the game to use it',
+      gpuDescription:
+        'Forces the game to use this dedicated graphics card instead of the integrated GPU, to avoid performance issues on some setups.',
+      gpuNotFound: 'None detected',
+      multiInstance: 'Allow multiple instances',
+      multiInstanceDescription:
+        'Lets you launch several instances of the game at once. May cause issues and save file errors if multiple instances write at the same time.',
+      reset: 'Reset settings',
+      resetDescription:
+        'Resets language, forced GPU, multi-instance and automatic updates back to their default values.',
+    },
+    game: {
+      resolution: 'Resolution',
+      resolutionDescription: "Sets the game's display resolution (a multiple of 320x240).",
+      volume: 'Volume',
+      volumeDescription: 'Sets the overall sound volume of the game.',
+      autoSave: 'Auto-save',
+      autoSaveDescription: 'Automatically saves your progress while you play.',
+      reset: 'Reset game settings',
+      resetDescription: 'Resets resolution, language, volume and auto-save back to their default values.',
+      notInstalledNotice: "The game isn't installed: these options will become editable once the game is installed.",
+      restartRequiredNotice:
+        'The game is currently running: the changes below will only take effect the next time the game restarts.',
+      installPath: 'Install folder',
+      installPathDescription:
+        'Choose where the game is installed. If an installation already exists, it will be moved to the new folder.',
+      installPathPendingMove: 'Move the installation to: {{path}}?',
+      movePathConfirm: 'Move',
+      openFolderAction: 'Open game folder',
+      installPathMoveError: 'Move failed: {{error}}',
+      migrationProgressLabel: 'MOVING',
+      uninstall: 'Uninstall the game',
+      uninstallAction: 'Uninstall',
+      uninstallDescription: 'Removes all game files installed on this computer.',
+      uninstallConfirmTitle: 'Uninstall the game?',
+      uninstallConfirmDescription:
+        'This permanently deletes all installed game files. This action cannot be undone.',
+      uninstallKillConfirmTitle: 'Close the game to uninstall?',
+      uninstallKillConfirmDescription:
+        'One or more game instances are currently running. Continuing will close them immediately (unsaved progress will be lost) before proceeding with the uninstall.',
+    },
+    launcher: {
+      currentVersion: 'Current version',
+      latestVersion: 'Latest version available',
+      platform: 'Platform',
+      tech: 'Technologies',
+      autoUpdate: 'Automatic updates',
+      autoUpdateDescription:
+        "Automatically downloads and installs launcher updates as soon as they're available.",
+    },
+    about: {
+      heading: 'The Quorvalix project',
+      teamTitle: 'The team',
+      contributorsTitle: 'Major contributions',
+      roles: {
+        creator_dev: 'Dev & Creator of Quorvalix',
+        dev: 'Dev',
+        main_contributor: 'Main contributor',
+        designer_illustrator: 'Designer & illustrator',
+        team_builder: 'Team Builder',
+        english_translator: 'English translations',
+        pixel_artist: 'Pixel Artist',
+      },
+      paragraphs: [
+        'Quorvalix is a fan-made role-playing game inspired by the classic creature-collecting adventures and by roguelike games.',
+        'It keeps what made those games loved: turn-based battles, teams of creatures to raise and evolve, and items to find along the way.',
+        'Your goal: explore uncharted planets, capture the creatures that live there and face leaders chosen at random on each run.',
+        'Every run is different, so each new attempt brings new planets, new encounters and new strategies to try.',
+        'This launcher keeps the game up to date and lets you follow its development as new versions come out.',
+      ],
+    },
+  },
+};
+
+export type Catalogue = typeof en;
