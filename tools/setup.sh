@@ -13,6 +13,8 @@ packages=(
   xvfb xauth webkit2gtk-driver x11-utils xdotool imagemagick
   # Windows side: type-check of the platform layer
   g++-mingw-w64-x86-64
+  # the PCI ID database that names the graphics adapters
+  pciutils
 )
 
 missing=()

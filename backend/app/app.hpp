@@ -8,6 +8,9 @@
 #include "core/config.hpp"
 #include "feed/checks.hpp"
 #include "feed/releases.hpp"
+#include "game/graphics.hpp"
+#include "game/options.hpp"
+#include "game/processes.hpp"
 #include "selfupdate/update.hpp"
 
 namespace quorvalix {
@@ -33,6 +36,17 @@ class App {
   std::string GetLauncherVersion() const { return launcherVersion_; }
   std::string GetInstallDir() const { return resolveInstallDir(); }
   std::string GetGameVersion() const { return installedGameVersion(); }
+  void LaunchGame() const { launchGame(shell()); }
+  void StopGame() const { stopGame(); }
+  bool IsGameRunning() const { return isGameRunning(); }
+  GameOpts GetGameOpts() const { return getGameOpts(); }
+  void SetGameOpt(const std::string& key, const std::string& value) const {
+    setGameOpt(key, value);
+  }
+  GameOpts ResetGameOptsDefaults() const { return resetGameOptsDefaults(); }
+  std::vector<std::string> GetGPUs() const { return getGPUs(); }
+  bool GetGpuPreference() const { return getGpuPreference(); }
+  void SetGpuPreference(bool enabled) const { setGpuPreference(enabled); }
   std::vector<Release> GetGameReleases() const {
     return fetchReleases(feed_.apiBase, feed_.gameRepo);
   }

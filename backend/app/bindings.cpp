@@ -7,6 +7,15 @@ OperationTable bindApp(App& app) {
   table.addMethod("GetLauncherVersion", app, &App::GetLauncherVersion);
   table.addMethod("GetInstallDir", app, &App::GetInstallDir);
   table.addMethod("GetGameVersion", app, &App::GetGameVersion);
+  table.addMethod("LaunchGame", app, &App::LaunchGame);
+  table.addMethod("StopGame", app, &App::StopGame);
+  table.addMethod("IsGameRunning", app, &App::IsGameRunning);
+  table.addMethod("GetGameOpts", app, &App::GetGameOpts);
+  table.addMethod("SetGameOpt", app, &App::SetGameOpt);
+  table.addMethod("ResetGameOptsDefaults", app, &App::ResetGameOptsDefaults);
+  table.addMethod("GetGPUs", app, &App::GetGPUs);
+  table.addMethod("GetGpuPreference", app, &App::GetGpuPreference);
+  table.addMethod("SetGpuPreference", app, &App::SetGpuPreference);
   table.addMethod("GetGameReleases", app, &App::GetGameReleases);
   table.addMethod("GetLauncherReleases", app, &App::GetLauncherReleases);
   table.addMethod("GetGameVersionCheck", app, &App::GetGameVersionCheck);

@@ -14,6 +14,33 @@ inline std::string_view trimSpace(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
+// `text` without Unicode white space at either end: the ASCII spaces and line ends, NEL, no-break
+// space and the other characters of the White_Space property, each in its UTF-8 form.
+inline std::string_view trimUnicodeSpace(std::string_view text) {
+  static constexpr std::string_view kSpaces[] = {
+      " ", "\t", "\n", "\v", "\f", "\r",
+      "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",                                // U+0085, U+00A0, U+1680
+      "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",  // U+2000 to U+200A
+      "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
+      "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+      "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",                     // U+2028, U+2029, U+202F
+      "\xE2\x81\x9F", "\xE3\x80\x80"};                                     // U+205F, U+3000
+  for (bool trimmed = true; trimmed && !text.empty();) {
+    trimmed = false;
+    for (const std::string_view space : kSpaces) {
+      if (text.starts_with(space)) {
+        text.remove_prefix(space.size());
+        trimmed = true;
+      }
+      if (text.ends_with(space)) {
+        text.remove_suffix(space.size());
+        trimmed = true;
+      }
+    }
+  }
+  return text;
+}
+
 // The back end's texts are UTF-8 on every system; paths convert explicitly, since a plain
 // std::string would be read in the Windows code page.
 inline std::filesystem::path pathFromUtf8(std::string_view text) {

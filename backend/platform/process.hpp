@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvalix::platform {
@@ -9,11 +10,14 @@ struct ProcessStart {
   std::filesystem::path executable;
   std::vector<std::string> arguments{};    // after the program name
   std::filesystem::path workingFolder{};   // empty: the caller's
+  // Name and value pairs set on top of the caller's environment, replacing variables of that name.
+  std::vector<std::pair<std::string, std::string>> environment{};
+  // Windows: a console program gets no console window (CREATE_NO_WINDOW). Ignored elsewhere.
+  bool hideConsole = true;
 };
 
-// Starts a program without waiting for it and without a console window. The new process outlives
-// the caller and leaves nothing for it to reap. Throws when the program cannot be started.
-// Thread-safe.
+// Starts a program without waiting for it. The new process outlives the caller and leaves nothing
+// for it to reap. Throws when the program cannot be started. Thread-safe.
 void startProcess(const ProcessStart& start);
 
 }  // namespace quorvalix::platform

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "platform/posix/os_error.hpp"
 
@@ -16,6 +18,22 @@ namespace {
 
 void closeQuietly(int fd) {
   if (fd >= 0) ::close(fd);
+}
+
+// The caller's environment with `additions` set over it, as "NAME=value" texts.
+std::vector<std::string> environmentWith(
+    const std::vector<std::pair<std::string, std::string>>& additions) {
+  std::vector<std::string> entries;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const bool replaced = std::any_of(additions.begin(), additions.end(), [&](const auto& a) {
+      return entry.size() > a.first.size() && entry.starts_with(a.first) &&
+             entry[a.first.size()] == '=';
+    });
+    if (!replaced) entries.emplace_back(entry);
+  }
+  for (const auto& [name, value] : additions) entries.push_back(name + "=" + value);
+  return entries;
 }
 
 }  // namespace
@@ -30,6 +48,13 @@ void startProcess(const ProcessStart& start) {
   std::vector<char*> argv;
   for (auto& a : argStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> envStrings;
+  std::vector<char*> envp;
+  if (!start.environment.empty()) {
+    envStrings = environmentWith(start.environment);
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
 
   // The grandchild reports a failed chdir or exec through this pipe; a clean exec closes it.
   int report[2];
@@ -53,7 +78,7 @@ void startProcess(const ProcessStart& start) {
       failure[0] = 1;
       failure[1] = errno;
     } else {
-      ::execve(argv[0], argv.data(), environ);
+      ::execve(argv[0], argv.data(), envp.empty() ? environ : envp.data());
       failure[0] = 2;
       failure[1] = errno;
     }

@@ -2,10 +2,48 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
+#include <string_view>
+
 #include "platform/windows/command_line.hpp"
 #include "platform/windows/win32.hpp"
 
 namespace quorvalix::platform {
+
+namespace {
+
+bool sameVariableName(std::wstring_view entry, const std::wstring& name) {
+  return entry.size() > name.size() && entry[name.size()] == L'=' &&
+         CompareStringOrdinal(entry.data(), static_cast<int>(name.size()), name.data(),
+                              static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The caller's environment block with `additions` set over it. Names compare without regard to
+// case, as the system's own do.
+std::wstring environmentBlockWith(
+    const std::vector<std::pair<std::string, std::string>>& additions) {
+  std::vector<std::pair<std::wstring, std::wstring>> wide;
+  for (const auto& [name, value] : additions) {
+    wide.emplace_back(windows::widen(name), windows::widen(value));
+  }
+  std::wstring block;
+  if (wchar_t* current = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = current; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+      const std::wstring_view text(entry);
+      const bool replaced = std::any_of(wide.begin(), wide.end(), [&](const auto& a) {
+        return sameVariableName(text, a.first);
+      });
+      if (!replaced) block.append(text).push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(current);
+  }
+  for (const auto& [name, value] : wide) block.append(name + L"=" + value).push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
+
+}  // namespace
 
 void startProcess(const ProcessStart& start) {
   std::vector<std::wstring> arguments;
@@ -13,12 +51,15 @@ void startProcess(const ProcessStart& start) {
   // CreateProcessW may write into the command line, so it gets a buffer of its own.
   std::wstring line = windows::commandLine(start.executable.wstring(), arguments);
   const std::wstring folder = start.workingFolder.wstring();
+  std::wstring environment;
+  if (!start.environment.empty()) environment = environmentBlockWith(start.environment);
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(start.executable.c_str(), line.data(), nullptr, nullptr, FALSE,
-                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr,
+                      (start.hideConsole ? CREATE_NO_WINDOW : 0) | CREATE_UNICODE_ENVIRONMENT,
+                      environment.empty() ? nullptr : environment.data(),
                       folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
     windows::throwLastError("start " + windows::utf8(start.executable));
   }

@@ -11,9 +11,13 @@ TEST(AppBindings, ThePageReachesExactlyTheLauncherOperations) {
   EXPECT_EQ(table.service(), "App");
   // Nothing internal (the start-up hook, watchers, unpacking) and nothing test-only.
   EXPECT_EQ(table.names(),
-            (std::vector<std::string>{"GetGameReleases", "GetGameVersion", "GetGameVersionCheck",
-                                      "GetInstallDir", "GetLauncherReleases", "GetLauncherVersion",
-                                      "GetLauncherVersionCheck", "UpdateLauncher"}));
+            (std::vector<std::string>{"GetGPUs", "GetGameOpts", "GetGameReleases",
+                                      "GetGameVersion", "GetGameVersionCheck",
+                                      "GetGpuPreference", "GetInstallDir", "GetLauncherReleases",
+                                      "GetLauncherVersion", "GetLauncherVersionCheck",
+                                      "IsGameRunning", "LaunchGame", "ResetGameOptsDefaults",
+                                      "SetGameOpt", "SetGpuPreference", "StopGame",
+                                      "UpdateLauncher"}));
 }
 
 TEST(AppBindings, LauncherVersionAlwaysResolvesWithTheManifestVersion) {

@@ -1,0 +1,51 @@
+#include "game/processes.hpp"
+
+#include <system_error>
+#include <thread>
+
+#include "bridge/payloads.hpp"
+#include "core/config.hpp"
+#include "core/text.hpp"
+#include "platform/game_processes.hpp"
+#include "platform/gpu_preference.hpp"
+#include "platform/process.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quorvalix {
+
+fs::path gameExecutablePath(const std::string& installDir) {
+  return (pathFromUtf8(installDir) / "Quorvalix.exe").lexically_normal();
+}
+
+void launchGame(EventSink& events, WatchTimings timings) {
+  const std::string installDir = resolveInstallDir();
+  const fs::path executable = gameExecutablePath(installDir);
+  std::error_code failed;
+  const fs::file_status status = fs::status(executable, failed);
+  if (!failed && !fs::exists(status)) failed = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (failed) throw std::system_error(failed, "stat " + utf8FromPath(executable));
+  platform::startProcess({.executable = executable,
+                          .workingFolder = pathFromUtf8(installDir),
+                          .environment = platform::gpuPreferenceEnvironment(executable),
+                          .hideConsole = false});
+  std::thread([&events, installDir, timings] { watchGameExit(events, installDir, timings); })
+      .detach();
+}
+
+void stopGame() { platform::killProcesses(gameProcessNames, pathFromUtf8(resolveInstallDir())); }
+
+bool isGameRunning() {
+  return platform::anyProcessRunning(gameProcessNames, pathFromUtf8(resolveInstallDir()));
+}
+
+void watchGameExit(EventSink& events, const std::string& installDir, WatchTimings timings) {
+  const fs::path folder = pathFromUtf8(installDir);
+  std::this_thread::sleep_for(timings.firstPoll);
+  while (platform::anyProcessRunning(gameProcessNames, folder)) {
+    std::this_thread::sleep_for(timings.pollGap);
+  }
+  events.emit(kGameExitedEvent, {});
+}
+
+}  // namespace quorvalix

@@ -1,0 +1,62 @@
+import { fireEvent, render, screen } from '@testing-library/react';
+import { expect, it, vi } from 'vitest';
+import { HudDropdown } from './HudDropdown';
+
+const options = [
+  { value: 'fr', label: 'Français' },
+  { value: 'en', label: 'English' },
+  { value: 'it', label: 'Italiano' },
+];
+
+it('shows the matching option, or the first with nothing selected when none matches', () => {
+  const view = render(<HudDropdown options={options} value="en" />);
+  expect(screen.getByRole('button', { name: 'Sélection' })).toHaveTextContent('English');
+  expect(screen.getByRole('option', { name: 'English', hidden: true })).toHaveClass('is-selected');
+  view.rerender(<HudDropdown options={options} value="de" />);
+  expect(screen.getByRole('button', { name: 'Sélection' })).toHaveTextContent('Français');
+  expect(screen.getAllByRole('option', { hidden: true }).filter((option) => option.getAttribute('aria-selected') === 'true')).toEqual([]);
+});
+
+it('opens from the trigger, reports a choice and closes; keeps no value of its own', () => {
+  const onChange = vi.fn();
+  const { container } = render(<HudDropdown options={options} value="fr" onChange={onChange} ariaLabel="Language" />);
+  const trigger = screen.getByRole('button', { name: 'Language' });
+  expect(trigger).toHaveAttribute('aria-haspopup', 'listbox');
+  fireEvent.click(trigger);
+  expect(container.firstElementChild).toHaveClass('hud-dropdown', 'is-open');
+  expect(trigger).toHaveAttribute('aria-expanded', 'true');
+  fireEvent.click(screen.getByRole('option', { name: 'Italiano' }));
+  expect(onChange).toHaveBeenCalledWith('it');
+  expect(container.firstElementChild).not.toHaveClass('is-open');
+  expect(trigger).toHaveTextContent('Français'); // the caller passes the new value back
+});
+
+it('closes on an outside click and on Escape', () => {
+  const { container } = render(
+    <>
+      <span>elsewhere</span>
+      <HudDropdown options={options} value="fr" />
+    </>,
+  );
+  const root = container.querySelector('.hud-dropdown')!;
+  fireEvent.click(screen.getByRole('button', { name: 'Sélection' }));
+  fireEvent.click(screen.getByText('elsewhere'));
+  expect(root).not.toHaveClass('is-open');
+  fireEvent.click(screen.getByRole('button', { name: 'Sélection' }));
+  fireEvent.keyDown(document, { key: 'Escape' });
+  expect(root).not.toHaveClass('is-open');
+});
+
+it('disabled: marked and cannot open', () => {
+  const { container } = render(<HudDropdown options={options} value="fr" disabled />);
+  expect(container.firstElementChild).toHaveClass('is-disabled');
+  expect(screen.getByRole('button', { name: 'Sélection' })).toBeDisabled();
+});
+
+it('removes its document listeners when removed', () => {
+  const removed = vi.spyOn(document, 'removeEventListener');
+  const view = render(<HudDropdown options={options} />);
+  view.unmount();
+  expect(removed.mock.calls.map(([type]) => type)).toEqual(expect.arrayContaining(['click', 'keydown']));
+  removed.mockRestore();
+});
