@@ -21,6 +21,7 @@ const VERSION = '1.0.4';
 const WIDTH = 1280;
 const HEIGHT = 720;
 const BACKGROUND = [0x1b, 0x26, 0x36];
+const SIDEBAR = [0x16, 0x17, 0x1b];
 // The whole run, start-up and clean-up included; a wedged driver must never hold CI.
 const OVERALL_LIMIT_MS = 60_000;
 // One check; a command the driver never answers fails its own check, and the rest still run.
@@ -439,17 +440,21 @@ describe('launcher window driven by WebKitWebDriver', () => {
     assert.equal(fields[2], 0, `decorations: ${motif}`);
   });
 
-  test('the page shows the name and the version it got from the back end', CHECK_LIMIT, async () => {
-    // The version arrives through the bridge after the first render.
-    const text = await driver.wait(
+  test('the page shows its chrome in the language chosen from the shell\'s list', CHECK_LIMIT, async () => {
+    // The first preferred language ("it") is supported, so the sidebar speaks Italian.
+    const names = await driver.wait(
       async () => {
-        const body = await driver.executeScript('return document.body.innerText;');
-        return body.includes(`v${VERSION}`) && body;
+        const found = await driver.executeScript(
+          "return [...document.querySelectorAll('nav.sidebar .hud-btn')].map((b) => b.getAttribute('aria-label'));",
+        );
+        return found.length > 0 && found;
       },
       5000,
-      'the version never appeared on the page',
+      'the sidebar never appeared on the page',
     );
-    assert.match(text, /QUORVALIX/);
+    assert.deepEqual(names.slice(0, 3), ['Home', 'Changelog', 'Impostazioni']);
+    const logo = await driver.executeScript("return document.querySelector('img.sidebar-logo')?.alt;");
+    assert.equal(logo, TITLE);
   });
 
   test('a press on the drag strip moves the window; text elsewhere does not', CHECK_LIMIT, async () => {
@@ -472,7 +477,7 @@ describe('launcher window driven by WebKitWebDriver', () => {
       return where();
     };
     const [x0, y0] = await where();
-    // The title line in the middle of the page carries no drag marker.
+    // The page area in the middle of the window carries no drag marker.
     assert.deepEqual(await dragFrom(WIDTH / 2, HEIGHT / 2), [x0, y0]);
     // The strip along the top does (away from the close button at the right).
     assert.deepEqual(await dragFrom(300, 12), [x0 + 90, y0 + 40]);
@@ -497,9 +502,10 @@ describe('launcher window driven by WebKitWebDriver', () => {
 
     const { width, height } = image;
     assert.deepEqual({ width, height }, { width: WIDTH, height: HEIGHT }, file);
-    // Bottom corners: clear of the title bar, so the page's own background.
-    assert.deepEqual(pixelAt(image, 2, height - 3), BACKGROUND, `${file}: bottom-left`);
-    assert.deepEqual(pixelAt(image, width - 3, height - 3), BACKGROUND, `${file}: bottom-right`);
+    // Bottom corners: the sidebar's fill at the left; the darkened edge of the main area at the right.
+    assert.deepEqual(pixelAt(image, 2, height - 3), SIDEBAR, `${file}: bottom-left`);
+    const bottomRight = pixelAt(image, width - 3, height - 3);
+    assert.ok(bottomRight.every((value) => value < 0x30), `${file}: bottom-right ${bottomRight}`);
     assert.ok(standingOut > 500, `${file}: only ${standingOut} pixels stand out from the background`);
   });
 });
