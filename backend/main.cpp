@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/bindings.hpp"
 #include "app/embedded_frontend.hpp"
+#include "app/loopback_feed.hpp"
 #include "core/launcher_version.hpp"
 #include "selfupdate/apply.hpp"
 #include "shell/shell.hpp"
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  App app(kLauncherVersion);
+  const bool automation = !arguments.empty() && arguments[0] == kAutomationSwitch;
+  App app(kLauncherVersion, feedSettingsForRun(automation));
   const OperationTable service = bindApp(app);
 
   ShellOptions options;
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
   options.assets = &launcherAssets();
   options.onStartup = [&app](ShellContext& ctx) { app.startup(ctx); };
   options.service = &service;
-  options.allowAutomation = !arguments.empty() && arguments[0] == kAutomationSwitch;
+  options.allowAutomation = automation;
 
   try {
     runShell(options);
