@@ -19,12 +19,12 @@ inline std::string_view trimSpace(std::string_view text) {
 inline std::string_view trimUnicodeSpace(std::string_view text) {
   static constexpr std::string_view kSpaces[] = {
       " ", "\t", "\n", "\v", "\f", "\r",
-      "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",                                // U+0085, U+00A0, U+1680
-      "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",  // U+2000 to U+200A
-      "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
-      "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-      "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",                     // U+2028, U+2029, U+202F
-      "\xE2\x81\x9F", "\xE3\x80\x80"};                                     // U+205F, U+3000
+      "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",  // U+0085, U+00A0, U+1680
+      "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",  // U+2000...
+      "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
+      "\xE2\x80\x8A",  // ...U+200A
+      "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",  // U+2028, U+2029, U+202F
+      "\xE2\x81\x9F", "\xE3\x80\x80"};                 // U+205F, U+3000
   for (bool trimmed = true; trimmed && !text.empty();) {
     trimmed = false;
     for (const std::string_view space : kSpaces) {

@@ -56,6 +56,8 @@ std::vector<std::string> getGPUs() { return sortedByGpuPriority(platform::graphi
 
 bool getGpuPreference() { return platform::gpuPreferenceSet(gpuPreferenceExePath()); }
 
-void setGpuPreference(bool enabled) { platform::storeGpuPreference(gpuPreferenceExePath(), enabled); }
+void setGpuPreference(bool enabled) {
+  platform::storeGpuPreference(gpuPreferenceExePath(), enabled);
+}
 
 }  // namespace quorvalix

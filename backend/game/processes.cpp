@@ -23,14 +23,17 @@ void launchGame(EventSink& events, WatchTimings timings) {
   const fs::path executable = gameExecutablePath(installDir);
   std::error_code failed;
   const fs::file_status status = fs::status(executable, failed);
-  if (!failed && !fs::exists(status)) failed = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (!failed && !fs::exists(status)) {
+    failed = std::make_error_code(std::errc::no_such_file_or_directory);
+  }
   if (failed) throw std::system_error(failed, "stat " + utf8FromPath(executable));
   platform::startProcess({.executable = executable,
                           .workingFolder = pathFromUtf8(installDir),
                           .environment = platform::gpuPreferenceEnvironment(executable),
                           .hideConsole = false});
-  std::thread([&events, installDir, timings] { watchGameExit(events, installDir, timings); })
-      .detach();
+  std::thread([&events, installDir, timings] {
+    watchGameExit(events, installDir, timings);
+  }).detach();
 }
 
 void stopGame() { platform::killProcesses(gameProcessNames, pathFromUtf8(resolveInstallDir())); }

@@ -1,16 +1,15 @@
-// The preference in a per-user file beside the launcher's configuration, holding per executable path
-// the same data the Windows registry would ("GpuPreference=2;"). It takes effect through the
+// The preference in a per-user file beside the launcher's configuration, holding per executable
+// path the same data the Windows registry would ("GpuPreference=2;"). It takes effect through the
 // PRIME render-offload variables of the game's environment.
 #include "platform/gpu_preference.hpp"
 
 #include <cerrno>
 #include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <system_error>
-
-#include <nlohmann/json.hpp>
 
 #include "core/config.hpp"
 #include "core/replace_file.hpp"

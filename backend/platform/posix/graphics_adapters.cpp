@@ -57,9 +57,8 @@ Names lookUp(const fs::path& ids, const std::vector<std::pair<unsigned, unsigned
     if (line[0] != '\t') {
       if (line.starts_with("C ")) break;  // the device classes close the file
       const auto entry = idAndName(line);
-      inWantedVendor = entry && std::any_of(wanted.begin(), wanted.end(), [&](const auto& w) {
-                         return w.first == entry->first;
-                       });
+      inWantedVendor = entry && std::any_of(wanted.begin(), wanted.end(),
+                                            [&](const auto& w) { return w.first == entry->first; });
       if (inWantedVendor) {
         vendor = entry->first;
         names.vendors[vendor] = entry->second;
@@ -87,7 +86,8 @@ std::vector<std::string> displayControllerNames(const fs::path& devices, const f
   std::error_code failed;
   if (!fs::exists(devices, failed) && !failed) return {};
   std::vector<fs::path> entries;
-  for (fs::directory_iterator it(devices, failed), end; !failed && it != end; it.increment(failed)) {
+  for (fs::directory_iterator it(devices, failed), end; !failed && it != end;
+       it.increment(failed)) {
     entries.push_back(it->path());
   }
   if (failed) throw std::system_error(failed, "read " + devices.string());
@@ -113,8 +113,9 @@ std::vector<std::string> displayControllerNames(const fs::path& devices, const f
       continue;
     }
     const auto modelName = names.devices.find({vendor, model});
-    list.push_back(vendorName->second + " " +
-                   (modelName != names.devices.end() ? modelName->second : "Device " + hex4(model)));
+    list.push_back(
+        vendorName->second + " " +
+        (modelName != names.devices.end() ? modelName->second : "Device " + hex4(model)));
   }
   return list;
 }

@@ -12,9 +12,9 @@ bool anyProcessRunning(std::span<const std::string_view> names,
                        const std::filesystem::path& folder) {
   if (folder.empty()) return false;
   try {
-    const std::string output = windows::runPowerShell(
-        windows::gameProcessFilter(names, windows::utf8(folder)) +
-        " | Select-Object -ExpandProperty ProcessId");
+    const std::string output =
+        windows::runPowerShell(windows::gameProcessFilter(names, windows::utf8(folder)) +
+                               " | Select-Object -ExpandProperty ProcessId");
     return !trimUnicodeSpace(output).empty();
   } catch (const std::exception&) {
     return false;  // a failed query counts as no process

@@ -15,7 +15,8 @@ namespace {
 constexpr wchar_t kPreferencesKey[] = L"Software\\Microsoft\\DirectX\\UserGpuPreferences";
 constexpr wchar_t kHighPerformanceData[] = L"GpuPreference=2;";
 constexpr std::wstring_view kHighPerformanceMark = L"GpuPreference=2";
-constexpr const char* kKeyText = "HKEY_CURRENT_USER\\Software\\Microsoft\\DirectX\\UserGpuPreferences";
+constexpr const char* kKeyText =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\DirectX\\UserGpuPreferences";
 
 // Closes the key however the caller leaves.
 class RegistryKey {
@@ -45,7 +46,8 @@ bool gpuPreferenceSet(const fs::path& executable) {
   const std::wstring name = executable.wstring();
   constexpr DWORD kStrings = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
   DWORD size = 0;
-  LSTATUS status = RegGetValueW(key.get(), nullptr, name.c_str(), kStrings, nullptr, nullptr, &size);
+  LSTATUS status =
+      RegGetValueW(key.get(), nullptr, name.c_str(), kStrings, nullptr, nullptr, &size);
   std::wstring data;
   while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
     data.assign(size / sizeof(wchar_t) + 1, L'\0');
@@ -61,9 +63,9 @@ bool gpuPreferenceSet(const fs::path& executable) {
 
 void storeGpuPreference(const fs::path& executable, bool highPerformance) {
   RegistryKey key;
-  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kPreferencesKey, 0, nullptr,
-                                   REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, key.receive(),
-                                   nullptr);
+  LSTATUS status =
+      RegCreateKeyExW(HKEY_CURRENT_USER, kPreferencesKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_SET_VALUE, nullptr, key.receive(), nullptr);
   if (status != ERROR_SUCCESS) windows::throwLastError(std::string("open ") + kKeyText, status);
   const std::wstring name = executable.wstring();
   if (highPerformance) {

@@ -25,7 +25,7 @@ TEST(GpuPriority, DedicatedFirstIntegratedLast) {
       {"NVIDIA RTX A2000 Laptop Graphics", 2},  // NVIDIA is looked for first
       {"nvidia geforce gtx 1650", 2},           // any letter case
       {"Intel Iris Xe", 0},
-      {"Mesa \xC4\xB1ntel", 0},                 // dotless i is an I in upper case
+      {"Mesa \xC4\xB1ntel", 0},  // dotless i is an I in upper case
       {"", 1},
       // The names the PCI ID database gives on Linux.
       {"NVIDIA Corporation GA106 [GeForce RTX 3060 Lite Hash Rate]", 2},
@@ -116,17 +116,18 @@ class GpuPreference : public ::testing::Test {
 };
 
 TEST_F(GpuPreference, SetReplacesTheWholeValueAndClearRemovesIt) {
-  EXPECT_EQ(call("GetGpuPreference").value, false);  // no store yet
+  EXPECT_EQ(call("GetGpuPreference").value, false);   // no store yet
   EXPECT_TRUE(call("SetGpuPreference", {false}).ok);  // clearing what is not set
   EXPECT_EQ(stored(), nlohmann::json::object());
 
   fs::create_directories(store.parent_path());
   writeFile(store, Json{{executable.string(), "SwapEffectUpgradeEnable=1;"},
-                        {"/other/Quorvalix.exe", "GpuPreference=2;"}}.dump());
+                        {"/other/Quorvalix.exe", "GpuPreference=2;"}}
+                       .dump());
   EXPECT_EQ(call("GetGpuPreference").value, false);
   EXPECT_TRUE(call("SetGpuPreference", {true}).value.is_null());
   EXPECT_EQ(stored(), (nlohmann::json{{executable.string(), "GpuPreference=2;"},
-                            {"/other/Quorvalix.exe", "GpuPreference=2;"}}));
+                                      {"/other/Quorvalix.exe", "GpuPreference=2;"}}));
   EXPECT_EQ(call("GetGpuPreference").value, true);
   EXPECT_EQ(fs::status(store).permissions(), fs::perms(0644));
 
@@ -162,7 +163,7 @@ TEST_F(GpuPreference, FollowsTheInstallFolderAndLeavesTheOldPathsValue) {
   EXPECT_EQ(call("GetGpuPreference").value, false);
   EXPECT_TRUE(call("SetGpuPreference", {true}).ok);
   EXPECT_EQ(stored(), (nlohmann::json{{executable.string(), "GpuPreference=2;"},
-                            {(moved / "Quorvalix.exe").string(), "GpuPreference=2;"}}));
+                                      {(moved / "Quorvalix.exe").string(), "GpuPreference=2;"}}));
 }
 
 TEST_F(GpuPreference, AFailedResolveOfTheInstallFolderIsTheError) {

@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 namespace quorvalix {
 namespace {
 
-constexpr const char* kDefaultsFile = "--auto_save=false\n--lang=fr\n--master_volume=50\n--scale=2\n";
+constexpr const char* kDefaultsFile =
+    "--auto_save=false\n--lang=fr\n--master_volume=50\n--scale=2\n";
 
 TEST(GameOptsFile, ReadsOptionLinesAndSkipsTheRest) {
   struct Case {
@@ -25,15 +26,21 @@ TEST(GameOptsFile, ReadsOptionLinesAndSkipsTheRest) {
   const Case cases[] = {
       {"spaces inside the line stay", "--lang = fr\n", {{"lang ", " fr"}}},
       {"spaces around the line go", "  \t--lang=fr \t\n", {{"lang", "fr"}}},
-      {"Unicode white space around the line goes", "\xC2\xA0--lang=fr\xE3\x80\x80\n", {{"lang", "fr"}}},
+      {"Unicode white space around the line goes",
+       "\xC2\xA0--lang=fr\xE3\x80\x80\n",
+       {{"lang", "fr"}}},
       {"only the first two hyphens go", "---x=1\n", {{"-x", "1"}}},
       {"a later line wins", "--a=1\n--a=2\n", {{"a", "2"}}},
       {"the value keeps its own =", "--path=a=b\n", {{"path", "a=b"}}},
       {"an empty value is a value", "--scale=\n", {{"scale", ""}}},
-      {"non-options are skipped", "\n   \n# note\nlang=fr\n--novalue\n-x=1\n--ok=1\n", {{"ok", "1"}}},
+      {"non-options are skipped",
+       "\n   \n# note\nlang=fr\n--novalue\n-x=1\n--ok=1\n",
+       {{"ok", "1"}}},
       {"CR LF reads as LF", "--a=1\r\n--b=2\r\n", {{"a", "1"}, {"b", "2"}}},
       {"a last line without LF counts", "--a=1\n--b=2", {{"a", "1"}, {"b", "2"}}},
-      {"a byte-order mark hides the first line", "\xEF\xBB\xBF--lang=en\n--scale=3\n", {{"scale", "3"}}},
+      {"a byte-order mark hides the first line",
+       "\xEF\xBB\xBF--lang=en\n--scale=3\n",
+       {{"scale", "3"}}},
       {"bytes are kept as they are", "--name=\xE9t\xE9\n", {{"name", "\xE9t\xE9"}}},
       {"an empty file has no options", "", {}},
   };
@@ -57,7 +64,8 @@ TEST(GameOptsFile, ALineOver64KiBFailsTheWholeRead) {
   const std::string longest(64 * 1024 - 1, 'v');  // with its line end, exactly 64 KiB
   writeFile(temp.path() / ".gameopts", "--a=1\n--k=" + longest.substr(4) + "\n");
   EXPECT_EQ(readGameOpts(temp.path()).at("k").size(), longest.size() - 4);
-  for (const std::string& tooLong : {"--k=" + longest.substr(3) + "\n", "--a=1\n--k=" + longest.substr(3)}) {
+  for (const std::string& tooLong :
+       {"--k=" + longest.substr(3) + "\n", "--a=1\n--k=" + longest.substr(3)}) {
     writeFile(temp.path() / ".gameopts", tooLong);
     try {
       readGameOpts(temp.path());
@@ -112,13 +120,15 @@ class GameOptsOperations : public ::testing::Test {
 };
 
 TEST_F(GameOptsOperations, GetFillsInDefaultsAndKeepsWhatIsThere) {
-  EXPECT_EQ(call("GetGameOpts").value,
-            (Json{{"auto_save", "false"}, {"lang", "fr"}, {"master_volume", "50"}, {"scale", "2"}}));
+  EXPECT_EQ(
+      call("GetGameOpts").value,
+      (Json{{"auto_save", "false"}, {"lang", "fr"}, {"master_volume", "50"}, {"scale", "2"}}));
   EXPECT_EQ(readFile(optionsFile), kDefaultsFile);
 
   writeFile(optionsFile, "--lang=en\n");
-  EXPECT_EQ(call("GetGameOpts").value,
-            (Json{{"auto_save", "false"}, {"lang", "en"}, {"master_volume", "50"}, {"scale", "2"}}));
+  EXPECT_EQ(
+      call("GetGameOpts").value,
+      (Json{{"auto_save", "false"}, {"lang", "en"}, {"master_volume", "50"}, {"scale", "2"}}));
 }
 
 TEST_F(GameOptsOperations, SetAddsOrReplacesOneOptionAndNothingElse) {
@@ -135,8 +145,11 @@ TEST_F(GameOptsOperations, SetAddsOrReplacesOneOptionAndNothingElse) {
 TEST_F(GameOptsOperations, ResetRestoresTheDefaultsAndKeepsOtherOptions) {
   fs::create_directories(optionsFile.parent_path());
   writeFile(optionsFile, "--lang=en\n--scale=4\n--fullscreen=true\n");
-  const Json expected{{"auto_save", "false"}, {"fullscreen", "true"}, {"lang", "fr"},
-                      {"master_volume", "50"}, {"scale", "2"}};
+  const Json expected{{"auto_save", "false"},
+                      {"fullscreen", "true"},
+                      {"lang", "fr"},
+                      {"master_volume", "50"},
+                      {"scale", "2"}};
   EXPECT_EQ(call("ResetGameOptsDefaults").value, expected);
   EXPECT_EQ(call("GetGameOpts").value, expected);
 }

@@ -45,6 +45,7 @@ class GameProcesses : public ::testing::Test {
   TempFolder temp;
   ScopedVariable xdg{"XDG_CONFIG_HOME", (temp.path() / "config").string()};
   ScopedVariable home{"HOME", (temp.path() / "home").string()};
+  ScopedVariable prime{"DRI_PRIME", std::nullopt};  // the sample game reports it
   fs::path installDir = temp.path() / "home" / "QuorvalixLauncher" / "Game";
   RecordingContext events;
   std::size_t launches = 0;
@@ -68,7 +69,8 @@ class GameProcesses : public ::testing::Test {
   static void startOutsideLauncher(const fs::path& executable) {
     const std::size_t before = linesIn(executable.parent_path() / "runs.txt");
     platform::startProcess({.executable = executable, .workingFolder = executable.parent_path()});
-    ASSERT_TRUE(eventually([&] { return linesIn(executable.parent_path() / "runs.txt") > before; }));
+    ASSERT_TRUE(
+        eventually([&] { return linesIn(executable.parent_path() / "runs.txt") > before; }));
   }
 
   void launch(WatchTimings timings = kQuickWatch) {
@@ -95,6 +97,7 @@ TEST_F(GameProcesses, LaunchRunsTheGameInItsFolderUntilStoppedThenTheWatcherRepo
 TEST_F(GameProcesses, TheHighPerformancePreferenceReachesTheGamesEnvironment) {
   installSample(installDir);
   setGpuPreference(true);
+  ScopedVariable launchersOwn{"DRI_PRIME", "0"};  // replaced, not doubled, in the game's
   launch();
   ASSERT_TRUE(eventually([&] { return linesIn(installDir / "runs.txt") == 1; }));
   EXPECT_EQ(readFile(installDir / "runs.txt"), installDir.string() + "\t1\n");  // DRI_PRIME=1
@@ -162,7 +165,8 @@ TEST_F(GameProcesses, TheGameIsAListedNameInTheFolderOrBelowInAnyLetterCase) {
     startOutsideLauncher(executable);
     EXPECT_TRUE(platform::anyProcessRunning(gameProcessNames, game)) << executable;
     EXPECT_TRUE(platform::anyProcessRunning(gameProcessNames, link)) << "through a link";
-    EXPECT_TRUE(platform::anyProcessRunning(gameProcessNames, game.string() + "/")) << "with a separator";
+    EXPECT_TRUE(platform::anyProcessRunning(gameProcessNames, game.string() + "/"))
+        << "with a separator";
     platform::killProcesses(gameProcessNames, game);
     EXPECT_TRUE(eventually([&] { return !platform::anyProcessRunning(gameProcessNames, game); }));
   }

@@ -11,8 +11,8 @@
 
 int main() {
   const char* prime = std::getenv("DRI_PRIME");
-  const std::string line = std::filesystem::current_path().string() + "\t" +
-                           (prime ? prime : "-") + "\n";
+  const std::string line =
+      std::filesystem::current_path().string() + "\t" + (prime ? prime : "-") + "\n";
   {
     std::ofstream runs("runs.txt", std::ios::app);
     runs << line << std::flush;

@@ -1,9 +1,8 @@
 // The PowerShell texts of the Windows side are plain text work, so they are checked here too.
-#include "platform/windows/powershell_scripts.hpp"
-
 #include <gtest/gtest.h>
 
 #include "game/processes.hpp"
+#include "platform/windows/powershell_scripts.hpp"
 
 namespace quorvalix::platform::windows {
 namespace {
@@ -28,13 +27,16 @@ TEST(WindowsGameProcessFilter, TheFolderPatternMatchesOnlyThatFolderLiterally) {
     return filter.substr(start, filter.rfind("' }") - start);
   };
   const std::pair<std::string_view, std::string> cases[] = {
-      {"C:\\Game", "C:\\Game\\*"},                       // so Game2 beside it does not match
-      {"C:\\Game\\", "C:\\Game\\*"},                     // no doubled separator
-      {"C:/Games/Game", "C:\\Games\\Game\\*"},           // executable paths use backslashes
-      {"C:\\[Old] Game?*", "C:\\`[Old`] Game`?`*\\*"},    // wildcards stand for themselves
-      {"C:\\a`b", "C:\\a``b\\*"},                        // and so does the escape character
+      {"C:\\Game", "C:\\Game\\*"},                      // so Game2 beside it does not match
+      {"C:\\Game\\", "C:\\Game\\*"},                    // no doubled separator
+      {"C:/Games/Game", "C:\\Games\\Game\\*"},          // executable paths use backslashes
+      {"C:\\[Old] Game?*", "C:\\`[Old`] Game`?`*\\*"},  // wildcards stand for themselves
+      {"C:\\a`b", "C:\\a``b\\*"},                       // and so does the escape character
       // Every quote character PowerShell ends a single-quoted text at is doubled.
-      {"C:\\O\xE2\x80\x99" "Brien", "C:\\O\xE2\x80\x99\xE2\x80\x99" "Brien\\*"},
+      {"C:\\O\xE2\x80\x99"
+       "Brien",
+       "C:\\O\xE2\x80\x99\xE2\x80\x99"
+       "Brien\\*"},
       {"C:\\\xE2\x80\x98x\xE2\x80\x9A", "C:\\\xE2\x80\x98\xE2\x80\x98x\xE2\x80\x9A\xE2\x80\x9A\\*"},
   };
   for (const auto& [folder, expected] : cases) EXPECT_EQ(pattern(folder), expected) << folder;
