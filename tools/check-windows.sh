@@ -18,7 +18,7 @@ ln -s /usr/include/nlohmann "$headers/nlohmann"
 
 mapfile -t files < <(
   find backend/platform/windows backend/app backend/bridge backend/core backend/feed backend/net \
-       backend/game backend/selfupdate backend/shell -maxdepth 1 -name '*.cpp' | sort |
+       backend/game backend/install backend/selfupdate backend/shell -maxdepth 1 -name '*.cpp' | sort |
   xargs grep -L -E '#include [<"](curl|zip|sodium|gtk|webkit)')
 printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 1 \
   "$cxx" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -DUNICODE -D_UNICODE \

@@ -11,6 +11,8 @@
 #include "game/graphics.hpp"
 #include "game/options.hpp"
 #include "game/processes.hpp"
+#include "install/download_game.hpp"
+#include "install/folder_actions.hpp"
 #include "selfupdate/update.hpp"
 
 namespace quorvalix {
@@ -36,6 +38,11 @@ class App {
   std::string GetLauncherVersion() const { return launcherVersion_; }
   std::string GetInstallDir() const { return resolveInstallDir(); }
   std::string GetGameVersion() const { return installedGameVersion(); }
+  void DownloadGame() const { downloadGame(shell(), feed_.apiBase, feed_.gameRepo); }
+  void MoveInstallDir(const std::string& newDir) const { moveInstallDir(shell(), newDir); }
+  void UninstallGame() const { uninstallGame(); }
+  void OpenInstallFolder() const { openInstallFolder(); }
+  std::string SelectInstallFolder() const { return selectInstallFolder(shell()); }
   void LaunchGame() const { launchGame(shell()); }
   void StopGame() const { stopGame(); }
   bool IsGameRunning() const { return isGameRunning(); }

@@ -7,6 +7,11 @@ OperationTable bindApp(App& app) {
   table.addMethod("GetLauncherVersion", app, &App::GetLauncherVersion);
   table.addMethod("GetInstallDir", app, &App::GetInstallDir);
   table.addMethod("GetGameVersion", app, &App::GetGameVersion);
+  table.addMethod("DownloadGame", app, &App::DownloadGame);
+  table.addMethod("MoveInstallDir", app, &App::MoveInstallDir);
+  table.addMethod("UninstallGame", app, &App::UninstallGame);
+  table.addMethod("OpenInstallFolder", app, &App::OpenInstallFolder);
+  table.addMethod("SelectInstallFolder", app, &App::SelectInstallFolder);
   table.addMethod("LaunchGame", app, &App::LaunchGame);
   table.addMethod("StopGame", app, &App::StopGame);
   table.addMethod("IsGameRunning", app, &App::IsGameRunning);

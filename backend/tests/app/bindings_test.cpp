@@ -11,13 +11,14 @@ TEST(AppBindings, ThePageReachesExactlyTheLauncherOperations) {
   EXPECT_EQ(table.service(), "App");
   // Nothing internal (the start-up hook, watchers, unpacking) and nothing test-only.
   EXPECT_EQ(table.names(),
-            (std::vector<std::string>{"GetGPUs", "GetGameOpts", "GetGameReleases",
-                                      "GetGameVersion", "GetGameVersionCheck",
+            (std::vector<std::string>{"DownloadGame", "GetGPUs", "GetGameOpts",
+                                      "GetGameReleases", "GetGameVersion", "GetGameVersionCheck",
                                       "GetGpuPreference", "GetInstallDir", "GetLauncherReleases",
                                       "GetLauncherVersion", "GetLauncherVersionCheck",
-                                      "IsGameRunning", "LaunchGame", "ResetGameOptsDefaults",
-                                      "SetGameOpt", "SetGpuPreference", "StopGame",
-                                      "UpdateLauncher"}));
+                                      "IsGameRunning", "LaunchGame", "MoveInstallDir",
+                                      "OpenInstallFolder", "ResetGameOptsDefaults",
+                                      "SelectInstallFolder", "SetGameOpt", "SetGpuPreference",
+                                      "StopGame", "UninstallGame", "UpdateLauncher"}));
 }
 
 TEST(AppBindings, LauncherVersionAlwaysResolvesWithTheManifestVersion) {

@@ -4,8 +4,15 @@
 
 #include <functional>
 
+#include <thread>
+
 #include "bridge/payloads.hpp"
 #include "core/config.hpp"
+#include "game/processes.hpp"
+#include "install/download_game.hpp"
+#include "platform/game_processes.hpp"
+#include "platform/process.hpp"
+#include "tests/net/loopback_server.hpp"
 #include "tests/recording_context.hpp"
 #include "tests/scoped_environment.hpp"
 #include "tests/temp_folder.hpp"
@@ -187,6 +194,37 @@ TEST_F(FolderActionsTest, PickingStartsInTheInstallFolderWithTheFixedTitle) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].first, game);
   EXPECT_EQ(calls[0].second, "Choisir le dossier d'installation");
+}
+
+}  // namespace
+}  // namespace quorvalix
+
+namespace quorvalix {
+namespace {
+
+// A running game keeps install, move and uninstall away from its folder.
+TEST_F(FolderActionsTest, ARunningGameRefusesMoveUninstallAndInstall) {
+  fs::copy_file(QUORVALIX_SAMPLE_GAME, game / "Quorvalix.exe");
+  writeFile(game / "lifetime-ms", "20000");
+  platform::startProcess({.executable = game / "Quorvalix.exe", .workingFolder = game});
+  for (int i = 0; i < 100 && !platform::anyProcessRunning(gameProcessNames, game); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  MoveSink sink;
+  EXPECT_EQ(errorOf([&] { moveInstallDir(sink, (temp.path() / "New").string()); }),
+            "the game is currently running, close it before moving the installation");
+  EXPECT_EQ(errorOf([] { uninstallGame(); }),
+            "the game is currently running, close it before uninstalling");
+  LoopbackServer server;
+  server.answer("/repos/q/game/releases", 200,
+                R"([{"tag_name":"v2","assets":[{"name":"g.zip","browser_download_url":")" +
+                    server.base() + R"(/g.zip"}]}])");
+  RecordingContext events;
+  EXPECT_EQ(errorOf([&] { downloadGame(events, server.base(), "q/game"); }),
+            "the game is currently running, close it before (re)installing");
+  platform::killProcesses(gameProcessNames, game);
+  EXPECT_TRUE(fs::exists(game / "Quorvalix.exe"));
+  EXPECT_FALSE(fs::exists(temp.path() / "New"));
 }
 
 }  // namespace
