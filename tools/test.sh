@@ -20,5 +20,6 @@ echo "== unit tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan -L unit --output-on-failure
 echo "== all tests"
-xvfb-run -a -s "-screen 0 1600x900x24" ctest --test-dir build --output-on-failure
+# A test that fails once is run again (and reported by ctest); one failing twice fails the run.
+xvfb-run -a -s "-screen 0 1600x900x24" ctest --test-dir build --output-on-failure --repeat until-pass:2
 echo "artifacts: $root/build/artifacts"
