@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 import { Builder } from 'selenium-webdriver';
-import { freePort, sleep, within } from './support.mjs';
+import { freePort, isAlive, signal, sleep, within } from './support.mjs';
 
 const WEBDRIVER = '/usr/bin/WebKitWebDriver';
 const TITLE = 'Quorvalix Launcher';
@@ -86,23 +86,6 @@ function executableOf(pid) {
     return fs.realpathSync(`/proc/${pid}/exe`);
   } catch {
     return null;
-  }
-}
-
-function signal(pid, name) {
-  try {
-    process.kill(pid, name);
-  } catch {
-    // already gone
-  }
-}
-
-function isAlive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
   }
 }
 

@@ -17,7 +17,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 import { Builder } from 'selenium-webdriver';
-import { freePort, sleep, within } from './support.mjs';
+import { freePort, isAlive, signal, sleep, within } from './support.mjs';
 
 const WEBDRIVER = '/usr/bin/WebKitWebDriver';
 const OVERALL_LIMIT_MS = 120_000;
@@ -30,23 +30,6 @@ if (!artifactsArg || !process.env.DISPLAY) {
 }
 const artifacts = path.resolve(artifactsArg);
 fs.mkdirSync(artifacts, { recursive: true });
-
-function signal(pid, name) {
-  try {
-    process.kill(pid, name);
-  } catch {
-    // already gone
-  }
-}
-
-function isAlive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 /** Pids of live processes whose executable is `file` (not a deleted file that had its name). */
 function processesRunning(file) {

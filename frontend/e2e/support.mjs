@@ -24,3 +24,21 @@ export function freePort() {
     });
   });
 }
+
+/** Sends `name` to `pid`, if it still exists. */
+export function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch {
+    // already gone
+  }
+}
+
+export function isAlive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
