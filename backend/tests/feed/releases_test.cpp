@@ -8,21 +8,13 @@
 
 #include <chrono>
 
+#include "tests/error_of.hpp"
 #include "tests/net/loopback_server.hpp"
 
 namespace quorvalix {
 namespace {
 
 std::string pageJson(const std::vector<Release>& releases) { return Json(releases).dump(); }
-
-std::string errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 TEST(PublicationTime, ReadsAnyOffsetAndWritesItBackAtItsOwnOffset) {
   struct Case {

@@ -13,6 +13,7 @@
 #include "platform/game_processes.hpp"
 #include "platform/process.hpp"
 #include "tests/net/loopback_server.hpp"
+#include "tests/error_of.hpp"
 #include "tests/recording_context.hpp"
 #include "tests/scoped_environment.hpp"
 #include "tests/temp_folder.hpp"
@@ -49,14 +50,6 @@ class FolderActionsTest : public ::testing::Test {
       fs::create_directories((game / f).parent_path());
       writeFile(game / f, "content of " + f);
     }
-  }
-  static std::string errorOf(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "(no error)";
   }
 };
 
