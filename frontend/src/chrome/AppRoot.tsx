@@ -3,6 +3,8 @@ import { LauncherStateProvider } from '../bridge/LauncherStateProvider';
 import { ChangelogPage } from '../pages/changelog/ChangelogPage';
 import { HomePage } from '../pages/home/HomePage';
 import { SettingsPage } from '../pages/settings/SettingsPage';
+import { PresenceCounter } from '../presence/PresenceCounter';
+import { LauncherUpdatePrompt } from '../update/LauncherUpdatePrompt';
 import { AnimatedBackground } from './AnimatedBackground';
 import type { PageName } from './pages';
 import { Sidebar } from './Sidebar';
@@ -39,6 +41,8 @@ export function AppRoot() {
       <div id="app">
         <div className="drag-region" style={dragArea} />
         <div className="titlebar-status">
+          <LauncherUpdatePrompt />
+          <PresenceCounter />
           <WindowControls />
         </div>
         <div className="app-layout">
