@@ -40,16 +40,37 @@ struct Transfer {
   const BodySink& sink;
   std::optional<HttpResponse> head{};
   std::exception_ptr failure{};
+  std::string pending{};  // received, not yet handed to the sink; never more than kMaxBlock
+
+  void flush() {
+    if (pending.empty()) return;
+    sink(*head, pending);
+    pending.clear();
+  }
 };
 
+// libcurl hands over what one receive brought in pieces of at most CURL_MAX_WRITE_SIZE (16 KiB).
+// They are joined again into blocks of up to kMaxBlock, so that a download writes its file and
+// reports progress once per receive rather than once per piece: a quarter of the system calls.
 std::size_t onBody(char* data, std::size_t itemSize, std::size_t count, void* opaque) {
   const std::size_t size = itemSize * count;
   auto& transfer = *static_cast<Transfer*>(opaque);
   try {
     if (!transfer.head) transfer.head = headOf(transfer.handle);
-    for (std::size_t done = 0; done < size; done += kMaxBlock) {
-      transfer.sink(*transfer.head, {data + done, std::min(kMaxBlock, size - done)});
+    std::string_view rest(data, size);
+    while (!rest.empty()) {
+      if (transfer.pending.empty() && rest.size() >= kMaxBlock) {
+        transfer.sink(*transfer.head, rest.substr(0, kMaxBlock));  // a whole block needs no copy
+        rest.remove_prefix(kMaxBlock);
+        continue;
+      }
+      const std::size_t taken = std::min(rest.size(), kMaxBlock - transfer.pending.size());
+      transfer.pending.append(rest.substr(0, taken));
+      rest.remove_prefix(taken);
+      if (transfer.pending.size() == kMaxBlock) transfer.flush();
     }
+    // A short piece is the last one of its receive: hand over what that receive brought at once.
+    if (size < CURL_MAX_WRITE_SIZE) transfer.flush();
     return size;
   } catch (...) {
     transfer.failure = std::current_exception();
@@ -77,6 +98,7 @@ HttpResponse httpGet(const HttpRequest& request, const BodySink& sink) {
                                                                             &curl_slist_free_all);
 
   Transfer transfer{handle.get(), sink};
+  transfer.pending.reserve(kMaxBlock);
   char errorText[CURL_ERROR_SIZE] = "";
   CURL* h = handle.get();
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
@@ -97,6 +119,15 @@ HttpResponse httpGet(const HttpRequest& request, const BodySink& sink) {
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
 
   const CURLcode result = curl_easy_perform(h);
+  // What arrived is handed over even when the transfer then failed, as it would have been piece
+  // by piece.
+  if (!transfer.failure) {
+    try {
+      transfer.flush();
+    } catch (...) {
+      transfer.failure = std::current_exception();
+    }
+  }
   if (transfer.failure) std::rethrow_exception(transfer.failure);
   if (result != CURLE_OK) {
     throw std::runtime_error(*errorText ? errorText : curl_easy_strerror(result));
