@@ -3,7 +3,8 @@
 #include <zip.h>
 
 #include <atomic>
-#include <condition_variable>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -26,20 +27,132 @@ namespace {
 
 constexpr std::size_t kCopyBlock = 65536;
 
+std::string zipErrorText(int code, int systemError) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_error_set(&error, code, systemError);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+// The archive file as a libzip source that answers reads from a 1 MiB window of the file. libzip's
+// own file source seeks before every read of an entry and reads through a 4 KiB stdio buffer: two
+// system calls per 4 KiB. Entries are read front to back, so the window answers nearly every read.
+class ArchiveFile {
+ public:
+  explicit ArchiveFile(const fs::path& path) : in_(path, std::ios::binary) {
+    // The reader's own errors for a file it cannot open.
+    if (!in_) throw std::runtime_error(errno == ENOENT ? zipErrorText(ZIP_ER_NOENT, 0)
+                                                       : zipErrorText(ZIP_ER_OPEN, errno));
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) throw std::runtime_error(zipErrorText(ZIP_ER_OPNOTSUPP, 0));
+    size_ = fs::file_size(path, ec);
+    if (ec) throw std::runtime_error(zipErrorText(ZIP_ER_READ, ec.value()));
+    zip_error_init(&error_);
+  }
+  ~ArchiveFile() { zip_error_fini(&error_); }
+  ArchiveFile(const ArchiveFile&) = delete;
+  ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+  static zip_int64_t call(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    return static_cast<ArchiveFile*>(self)->answer(data, length, command);
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 1 << 20;
+
+  zip_int64_t answer(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        offset_ = 0;
+        return 0;
+      case ZIP_SOURCE_READ:
+        return read(static_cast<char*>(data), length);
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = zip_source_seek_compute_offset(offset_, size_, data, length, &error_);
+        if (to < 0) return -1;
+        offset_ = static_cast<zip_uint64_t>(to);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(offset_);
+      case ZIP_SOURCE_STAT: {
+        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+        if (stat == nullptr) return -1;
+        zip_stat_init(stat);
+        stat->size = size_;
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_FREE:
+        delete this;
+        return 0;
+      case ZIP_SOURCE_ACCEPT_EMPTY:
+        return 0;  // an empty file is no archive, as for libzip's own file source
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS,
+                                              ZIP_SOURCE_ACCEPT_EMPTY, -1);
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  zip_int64_t read(char* out, zip_uint64_t length) {
+    zip_uint64_t done = 0;
+    while (done < length && offset_ < size_) {
+      if (offset_ < windowStart_ || offset_ >= windowStart_ + window_.size()) {
+        window_.resize(static_cast<std::size_t>(std::min<zip_uint64_t>(kWindow, size_ - offset_)));
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset_));
+        in_.read(window_.data(), static_cast<std::streamsize>(window_.size()));
+        window_.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in_.gcount())));
+        windowStart_ = offset_;
+        if (window_.empty()) {  // the file is shorter than it was
+          zip_error_set(&error_, ZIP_ER_READ, errno ? errno : EIO);
+          return -1;
+        }
+      }
+      const zip_uint64_t n = std::min(length - done, windowStart_ + window_.size() - offset_);
+      std::memcpy(out + done, window_.data() + (offset_ - windowStart_), n);
+      done += n;
+      offset_ += n;
+    }
+    return static_cast<zip_int64_t>(done);
+  }
+
+  std::ifstream in_;
+  zip_uint64_t size_ = 0;
+  zip_uint64_t offset_ = 0;
+  std::vector<char> window_;
+  zip_uint64_t windowStart_ = 0;
+  zip_error_t error_;
+};
+
 // One open archive; libzip handles are not safe to share between threads, so each worker opens
 // its own.
 class ZipArchive {
  public:
   explicit ZipArchive(const fs::path& path) {
-    int code = 0;
-    handle_ = zip_open(utf8FromPath(path).c_str(), ZIP_RDONLY, &code);
+    auto file = std::make_unique<ArchiveFile>(path);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(&ArchiveFile::call, file.get(), &error);
+    if (source == nullptr) fail(error);
+    file.release();  // the source frees it
+    handle_ = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (handle_ == nullptr) {
-      zip_error_t error;
-      zip_error_init_with_code(&error, code);
-      const std::string text = zip_error_strerror(&error);
-      zip_error_fini(&error);
-      throw std::runtime_error(text);
+      zip_source_free(source);
+      fail(error);
     }
+    zip_error_fini(&error);
   }
   ~ZipArchive() { zip_discard(handle_); }
   ZipArchive(const ZipArchive&) = delete;
@@ -49,6 +162,12 @@ class ZipArchive {
   [[noreturn]] void fail() const { throw std::runtime_error(zip_strerror(handle_)); }
 
  private:
+  [[noreturn]] static void fail(zip_error_t& error) {
+    const std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw std::runtime_error(text);
+  }
+
   zip_t* handle_ = nullptr;
 };
 
@@ -129,10 +248,13 @@ void writeEntry(const ZipArchive& archive, zip_uint64_t index, const Entry& entr
   if (entry.permissions) fs::permissions(entry.target, *entry.permissions, fs::perm_options::replace);
 }
 
-// Entries handed out in archive order to the workers; their completions read back in order.
+// Entries handed out in archive order to the workers. Whichever worker completes the entry that
+// comes next in archive order reports it, and every later one already written, under the lock: the
+// reports keep archive order without a thread of their own waking up for each entry.
 class Schedule {
  public:
-  explicit Schedule(std::size_t count) : done_(count, false) {}
+  Schedule(std::size_t count, std::size_t total, const EntryProgress& progress)
+      : done_(count, false), total_(total), progress_(progress) {}
 
   // The next entry to write, or nothing when all are handed out or a failure stopped the run.
   std::optional<std::size_t> take() {
@@ -144,24 +266,13 @@ class Schedule {
   void finish(std::size_t index) {
     std::lock_guard lock(mutex_);
     done_[index] = true;
-    changed_.notify_all();
+    report();
   }
 
   void fail(std::size_t index, std::exception_ptr error) {
     std::lock_guard lock(mutex_);
-    stopped_ = true;
-    if (!failedAt_ || index < *failedAt_) {
-      failedAt_ = index;
-      error_ = error;
-    }
-    changed_.notify_all();
-  }
-
-  // Waits until `index` is written (true) or an entry at or before it failed (false).
-  bool waitFor(std::size_t index) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return done_[index] || (failedAt_ && *failedAt_ <= index); });
-    return done_[index] && !(failedAt_ && *failedAt_ <= index);
+    stop(index, error);
+    report();
   }
 
   std::exception_ptr error() {
@@ -170,11 +281,34 @@ class Schedule {
   }
 
  private:
+  // With the lock held. Entries from the first failed one on are never reported.
+  void report() {
+    while (reported_ < done_.size() && done_[reported_] && !(failedAt_ && *failedAt_ <= reported_)) {
+      try {
+        progress_(static_cast<std::int64_t>((reported_ + 1) * 100 / total_));
+      } catch (...) {
+        stop(reported_, std::current_exception());
+        return;
+      }
+      ++reported_;
+    }
+  }
+
+  void stop(std::size_t index, std::exception_ptr error) {
+    stopped_ = true;
+    if (!failedAt_ || index < *failedAt_) {
+      failedAt_ = index;
+      error_ = error;
+    }
+  }
+
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stopped_{false};
   std::mutex mutex_;
-  std::condition_variable changed_;
   std::vector<bool> done_;
+  std::size_t reported_ = 0;
+  const std::size_t total_;
+  const EntryProgress& progress_;
   std::optional<std::size_t> failedAt_;
   std::exception_ptr error_;
 };
@@ -192,7 +326,7 @@ void extractZipWithProgress(const fs::path& archivePath, const fs::path& install
   std::size_t writable = 0;
   while (writable < n && !entries[writable].target.empty()) ++writable;
 
-  Schedule schedule(writable);
+  Schedule schedule(writable, n, progress);
   auto work = [&](const ZipArchive& archive) {
     while (const auto index = schedule.take()) {
       try {
@@ -203,8 +337,8 @@ void extractZipWithProgress(const fs::path& archivePath, const fs::path& install
       }
     }
   };
+  // The calling thread is one of the workers.
   std::vector<std::thread> helpers;
-  std::exception_ptr openFailure;
   for (unsigned t = 1; t < std::max(1u, threads) && writable > 1; ++t) {
     helpers.emplace_back([&] {
       try {
@@ -215,13 +349,7 @@ void extractZipWithProgress(const fs::path& archivePath, const fs::path& install
       }
     });
   }
-  std::thread own([&] { work(listing); });
-
-  // Progress in archive order, as each entry and all before it are on disk.
-  for (std::size_t i = 0; i < writable && schedule.waitFor(i); ++i) {
-    progress(static_cast<std::int64_t>((i + 1) * 100 / n));
-  }
-  own.join();
+  work(listing);
   for (auto& helper : helpers) helper.join();
 
   if (const auto error = schedule.error()) std::rethrow_exception(error);

@@ -7,7 +7,8 @@
 namespace quorvalix {
 
 // Called once per archive entry, in archive order, after that entry is on disk, with the percent
-// of entries done, rounded down.
+// of entries done, rounded down. Calls come from the unpacking threads (the caller's among them),
+// one at a time.
 using EntryProgress = std::function<void(std::int64_t percent)>;
 
 // Unpacks every entry of the zip archive at `archive` into `installDir` (stored and deflated

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 
 #include "tests/install/zip_builder.hpp"
 #include "tests/temp_folder.hpp"
@@ -91,9 +92,49 @@ TEST_F(ExtractTest, SmallAndOddArchives) {
   EXPECT_EQ(fs::status(game / "readonly.dat").permissions() & fs::perms::all, fs::perms(0444));
 }
 
+// The archive is read through a window of the file much smaller than a game archive: entries
+// that cross its edges, stored and deflated, on both threads.
+TEST_F(ExtractTest, ArchivesLargerThanOneReadComeOutByteForByte) {
+  std::vector<ZipItem> items;
+  std::uint64_t state = 88172645463325252u;
+  auto noise = [&state](std::size_t size) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+      c = static_cast<char>(state);
+    }
+    return bytes;
+  };
+  for (int i = 0; i < 12; ++i) {
+    items.push_back({"Data/part" + std::to_string(i) + ".bin", noise(300'001 + 977 * i),
+                     std::nullopt, i % 3 != 0});
+  }
+  makeZip(archive, items);
+  ASSERT_GT(fs::file_size(archive), 3u << 20);
+
+  EXPECT_EQ(extract().back(), 100);
+  for (const ZipItem& item : items) {
+    EXPECT_TRUE(readFile(game / item.name) == item.content) << item.name;
+  }
+}
+
 TEST_F(ExtractTest, ReaderErrorsPassThrough) {
-  writeFile(archive, "this is not a zip archive");
-  EXPECT_THROW(extract(), std::runtime_error);
+  const struct {
+    std::optional<std::string> content;  // none: no file
+    std::string error;
+  } unreadable[] = {{"this is not a zip archive", "Not a zip archive"},
+                    {"", "Not a zip archive"},
+                    {std::nullopt, "No such file"}};
+  for (const auto& c : unreadable) {
+    fs::remove(archive);
+    if (c.content) writeFile(archive, *c.content);
+    try {
+      extract();
+      ADD_FAILURE() << "accepted: " << c.content.value_or("(no file)");
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), c.error) << c.content.value_or("(no file)");
+    }
+  }
 
   // A stored entry whose bytes were changed after the checksum was taken.
   makeZip(archive, {{"a.txt", "first file"}, {"b.txt", "checksummed content", std::nullopt, false}});
