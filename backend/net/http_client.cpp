@@ -49,9 +49,11 @@ struct Transfer {
   }
 };
 
-// libcurl hands over what one receive brought in pieces of at most CURL_MAX_WRITE_SIZE (16 KiB).
-// They are joined again into blocks of up to kMaxBlock, so that a download writes its file and
-// reports progress once per receive rather than once per piece: a quarter of the system calls.
+// libcurl hands over the body in pieces of at most CURL_MAX_WRITE_SIZE (16 KiB), cut from
+// receives of any length. They are gathered into whole blocks of kMaxBlock (only the last one is
+// shorter), so that a download writes its file in a quarter of the system calls, each at an
+// offset that is a multiple of the block, and reports progress once per block. A block waits for
+// at most 64 KiB of the body; what has arrived is handed over when the transfer ends, however.
 std::size_t onBody(char* data, std::size_t itemSize, std::size_t count, void* opaque) {
   const std::size_t size = itemSize * count;
   auto& transfer = *static_cast<Transfer*>(opaque);
@@ -69,8 +71,6 @@ std::size_t onBody(char* data, std::size_t itemSize, std::size_t count, void* op
       rest.remove_prefix(taken);
       if (transfer.pending.size() == kMaxBlock) transfer.flush();
     }
-    // A short piece is the last one of its receive: hand over what that receive brought at once.
-    if (size < CURL_MAX_WRITE_SIZE) transfer.flush();
     return size;
   } catch (...) {
     transfer.failure = std::current_exception();
