@@ -1,11 +1,83 @@
 import { useTranslation } from 'react-i18next';
+import { useLauncherState } from '../../bridge/LauncherStateProvider';
+import { HudModal, HudPanel, HudTabs } from '../../hud';
+import { AboutTab } from './AboutTab';
+import { GameTab } from './GameTab';
+import { GeneralTab } from './GeneralTab';
+import { MoveOverlay } from './MoveOverlay';
+import { useGameOptions } from './useGameOptions';
+import { useGeneralSettings } from './useGeneralSettings';
+import { useInstallMove } from './useInstallMove';
+import { useUninstall } from './useUninstall';
+import './SettingsPage.css';
 
-/** Stand-in until the page itself is built; keeps navigation working. */
 export function SettingsPage() {
   const { t } = useTranslation();
+  const { installed, running, setRunning, refresh, launcherVersion, launcherLatestVersion } = useLauncherState();
+  // Everything lives here rather than in the tabs, which are rebuilt on every change of tab.
+  const general = useGeneralSettings();
+  const options = useGameOptions(installed);
+  const move = useInstallMove(refresh);
+  const uninstall = useUninstall(setRunning, refresh);
+
+  const tabs = [
+    { id: 'general', label: t('settings.tabs.general'), content: <GeneralTab general={general} /> },
+    {
+      id: 'game',
+      label: t('settings.tabs.game'),
+      content: (
+        <GameTab
+          installed={installed}
+          running={running}
+          options={options}
+          move={move}
+          onUninstall={() => void uninstall.start()}
+        />
+      ),
+    },
+    {
+      id: 'about',
+      label: t('settings.tabs.about'),
+      content: (
+        <AboutTab
+          platform={general.platform}
+          launcherVersion={launcherVersion}
+          launcherLatestVersion={launcherLatestVersion}
+        />
+      ),
+    },
+  ];
+
   return (
-    <div className="page page-placeholder">
-      <h1 className="page-title">{t('sidebar.settings')}</h1>
+    <div className="page settings-page">
+      <HudPanel className="settings-panel" eyebrow="// PARAMETRES_SYSTEME" title={t('settings.title')}>
+        <HudTabs className="settings-tabs" tabs={tabs} />
+      </HudPanel>
+      <HudModal
+        open={uninstall.killConfirmOpen}
+        eyebrow="// ATTENTION"
+        title={t('settings.game.uninstallKillConfirmTitle')}
+        confirmLabel={t('settings.game.uninstallAction')}
+        confirmVariant="danger"
+        cancelLabel={t('install.cancel')}
+        onConfirm={() => void uninstall.acceptKill()}
+        onCancel={uninstall.cancelKill}
+      >
+        {t('settings.game.uninstallKillConfirmDescription')}
+      </HudModal>
+      <HudModal
+        open={uninstall.confirmOpen}
+        eyebrow="// DESINSTALLATION"
+        title={t('settings.game.uninstallConfirmTitle')}
+        confirmLabel={uninstall.uninstalling ? '…' : t('settings.game.uninstallAction')}
+        confirmVariant="danger"
+        cancelLabel={t('install.cancel')}
+        onConfirm={() => void uninstall.accept()}
+        onCancel={uninstall.cancel}
+      >
+        {t('settings.game.uninstallConfirmDescription')}
+      </HudModal>
+      {move.moving && <MoveOverlay progress={move.progress} />}
     </div>
   );
 }

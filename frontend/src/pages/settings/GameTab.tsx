@@ -1,0 +1,118 @@
+import { useTranslation } from 'react-i18next';
+import { HudButton, HudDropdown, HudPathField, HudRange, HudToggle } from '../../hud';
+import { RESOLUTION_OPTIONS } from './gameOptions';
+import { SettingsField } from './SettingsField';
+import type { GameOptionsControl } from './useGameOptions';
+import type { InstallMoveControl } from './useInstallMove';
+
+export interface GameTabProps {
+  installed: boolean;
+  running: boolean;
+  options: GameOptionsControl;
+  move: InstallMoveControl;
+  onUninstall: () => void;
+}
+
+export function GameTab({ installed, running, options, move, onUninstall }: GameTabProps) {
+  const { t } = useTranslation();
+  const locked = !installed;
+  const notice = !installed
+    ? t('settings.game.notInstalledNotice')
+    : running
+      ? t('settings.game.restartRequiredNotice')
+      : null;
+  const resolutionLabel = t('settings.game.resolution');
+  const volumeLabel = t('settings.game.volume');
+  const autoSaveLabel = t('settings.game.autoSave');
+
+  return (
+    <div className="settings-general">
+      {notice && (
+        <div className="settings-restart-notice" role="status">
+          {notice}
+        </div>
+      )}
+      <SettingsField
+        label={resolutionLabel}
+        control={
+          <HudDropdown
+            ariaLabel={resolutionLabel}
+            options={RESOLUTION_OPTIONS}
+            value={options.values.scale}
+            disabled={locked}
+            onChange={options.setScale}
+          />
+        }
+        description={t('settings.game.resolutionDescription')}
+      />
+      <SettingsField
+        label={volumeLabel}
+        control={
+          <HudRange
+            key={options.volumeKey}
+            compact
+            label={volumeLabel}
+            min={0}
+            max={100}
+            unit="%"
+            defaultValue={options.values.volume}
+            disabled={locked}
+            onChange={options.setVolume}
+          />
+        }
+        description={t('settings.game.volumeDescription')}
+      />
+      <SettingsField
+        label={autoSaveLabel}
+        control={
+          <HudToggle
+            aria-label={autoSaveLabel}
+            checked={options.values.autoSave}
+            disabled={locked}
+            onChange={options.setAutoSave}
+          />
+        }
+        description={t('settings.game.autoSaveDescription')}
+      />
+      <SettingsField
+        label={t('settings.game.reset')}
+        control={
+          <HudButton variant="ghost" disabled={locked} onClick={() => void options.reset()}>
+            {t('actions.reset')}
+          </HudButton>
+        }
+        description={t('settings.game.resetDescription')}
+      />
+      <SettingsField label={t('settings.game.installPath')} description={t('settings.game.installPathDescription')}>
+        <HudPathField value={move.installDir} placeholder={t('install.placeholder')} onBrowse={() => void move.browse()} />
+        {move.pending !== null && (
+          <div className="settings-install-pending">
+            <span className="settings-install-pending__text">
+              {t('settings.game.installPathPendingMove', { path: move.pending })}
+            </span>
+            <div className="settings-install-pending__actions">
+              <HudButton variant="ghost" onClick={move.cancel}>
+                {t('install.cancel')}
+              </HudButton>
+              <HudButton onClick={() => void move.confirm()}>{t('settings.game.movePathConfirm')}</HudButton>
+            </div>
+          </div>
+        )}
+        {move.error !== null && (
+          <p className="settings-field__description settings-field__description--error" role="alert">
+            {t('settings.game.installPathMoveError', { error: move.error })}
+          </p>
+        )}
+      </SettingsField>
+      <SettingsField
+        label={t('settings.game.uninstall')}
+        control={
+          <HudButton variant="danger" className="settings-uninstall-btn" disabled={locked} onClick={onUninstall}>
+            {t('settings.game.uninstallAction')}
+          </HudButton>
+        }
+        description={t('settings.game.uninstallDescription')}
+      />
+    </div>
+  );
+}
