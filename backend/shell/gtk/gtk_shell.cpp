@@ -7,9 +7,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -39,6 +42,20 @@ void onMainThread(std::function<void()> work) {
         return G_SOURCE_REMOVE;
       },
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// Under --automation only: a native dialog cannot be answered through WebDriver, so a test may name
+// a file in QUORVALIX_AUTOMATION_FOLDER_ANSWER whose first line is the folder dialog's answer: a
+// folder path, or "cancel" (as are an empty or missing file). Without the variable the real dialog
+// opens.
+std::optional<std::string> automationFolderAnswer() {
+  const char* file = std::getenv("QUORVALIX_AUTOMATION_FOLDER_ANSWER");
+  if (file == nullptr || *file == '\0') return std::nullopt;
+  std::ifstream in(file);
+  std::string answer;
+  std::getline(in, answer);
+  if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+  return answer == "cancel" ? std::string() : answer;
 }
 
 template <class T>
@@ -116,6 +133,9 @@ class GtkShell final : public ShellContext {
     std::error_code ec;
     if (!std::filesystem::is_directory(startFolder, ec)) {
       throw std::runtime_error("the default folder does not exist: " + startFolder.string());
+    }
+    if (options_.allowAutomation) {
+      if (auto preset = automationFolderAnswer()) return *preset;
     }
     auto chosen = std::make_shared<std::promise<std::string>>();
     auto answer = chosen->get_future();
