@@ -1,0 +1,184 @@
+// What the local release service publishes: the game's and the launcher's releases, newest first,
+// with notes in the Markdown the real ones use (headings, lists, a table, links), and the tooling
+// that builds their assets: the demo game's archives and the signed launcher executables.
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { makeZip } from './zip.mjs';
+
+export const GAME_ARCHIVE = (version) => `Quorvalix-${version}.zip`;
+export const LAUNCHER_EXE = 'Quorvalix-Launcher.exe';
+
+// Oldest first here; the feed answers newest first.
+export const GAME_RELEASES = [
+  {
+    version: '1.0.0',
+    name: 'Quorvalix 1.0.0 — First Light',
+    published: '2026-09-12T18:00:00Z',
+    body: [
+      '## First public release',
+      '',
+      'The whole first region is playable from start to end.',
+      '',
+      '- Eight towns, **three** dungeons and the harbour ferry',
+      '- Saving anywhere outside battles',
+      '- Keyboard and controller support',
+      '',
+      'Report problems on the [issue tracker](https://example.org/quorvalix/issues).',
+    ].join('\n'),
+  },
+  {
+    version: '1.1.0',
+    name: 'Quorvalix 1.1.0 — Tidewater',
+    published: '2026-10-24T17:30:00Z',
+    body: [
+      '## Tidewater update',
+      '',
+      'A new coastal route and a round of balance changes.',
+      '',
+      '### Balance',
+      '',
+      '| Creature | Attack | Defence |',
+      '|---|---|---|',
+      '| Brinefang | 62 → 58 | 50 |',
+      '| Moss Warden | 40 | 71 → 75 |',
+      '',
+      '### Fixes',
+      '',
+      '1. The ferry no longer leaves without the player',
+      '2. `auto_save` now also saves after each battle',
+      '',
+      '> Saves from 1.0.0 load unchanged.',
+    ].join('\n'),
+  },
+  {
+    version: '1.2.0',
+    name: 'Quorvalix 1.2.0 — The Ember Vaults',
+    published: '2026-11-28T16:00:00Z',
+    body: [
+      '## The Ember Vaults',
+      '',
+      'A post-game dungeon with **twelve** floors and a new rival.',
+      '',
+      '### New',
+      '',
+      '- The Ember Vaults, open after the final battle',
+      '- ~~Fixed~~ Reworked fishing spots',
+      '- [x] Resolution scale up to 6×',
+      '',
+      '### Known issues',
+      '',
+      'Text written like <b>this</b> or <script>alert("vault")</script> in bug reports is kept as',
+      'typed. Full notes: https://example.org/quorvalix/1.2.0',
+    ].join('\n'),
+  },
+];
+
+// The launcher's own releases; the current one is the version of this build, the newer one is
+// published only when a newer signed build exists and the service is asked to offer it.
+export function launcherReleases(currentVersion, nextVersion) {
+  const releases = [
+    {
+      version: '1.0.2',
+      name: 'Launcher 1.0.2',
+      published: '2026-08-30T09:00:00Z',
+      body: '## Launcher 1.0.2\n\n- Faster start\n- Fixed the install folder picker on some systems',
+    },
+    {
+      version: '1.0.3',
+      name: '',
+      published: '2026-10-02T09:00:00Z',
+      body: '## Hotfix\n\n- The progress bar no longer stops at 99 %',
+    },
+    {
+      version: currentVersion,
+      name: `Launcher ${currentVersion}`,
+      published: '2026-11-03T09:00:00Z',
+      body: [
+        `## Launcher ${currentVersion}`,
+        '',
+        '- Players online in the title bar',
+        '- Release notes for the game and the launcher',
+        '',
+        '| Language | Status |',
+        '|---|---|',
+        '| English | complete |',
+        '| Français | complete |',
+        '| Italiano | complete |',
+      ].join('\n'),
+      current: true,
+    },
+  ];
+  if (nextVersion) {
+    releases.push({
+      version: nextVersion,
+      name: `Launcher ${nextVersion}`,
+      published: '2026-12-10T09:00:00Z',
+      body: `## Launcher ${nextVersion}\n\n- Updates itself, signed and verified\n- See [the notes](https://example.org/quorvalix/launcher)`,
+      next: true,
+    });
+  }
+  return releases;
+}
+
+// A deterministic block of incompressible bytes: the archives get a size worth a progress bar.
+function filler(size, seed) {
+  const bytes = Buffer.alloc(size);
+  let x = seed >>> 0 || 1;
+  for (let i = 0; i < size; i++) {
+    x ^= x << 13;
+    x >>>= 0;
+    x ^= x >>> 17;
+    x ^= x << 5;
+    x >>>= 0;
+    bytes[i] = x & 0xff;
+  }
+  return bytes;
+}
+
+/** The demo game's archive of one version, with the game program as Quorvalix.exe. */
+export function gameArchive(gameProgram, version, index) {
+  return makeZip([
+    { name: 'Quorvalix.exe', data: fs.readFileSync(gameProgram), mode: 0o755 },
+    { name: 'Data/' },
+    { name: 'Data/release.txt', data: version },
+    { name: 'Data/world.pak', data: filler(1536 * 1024, 0x51f15e + index), store: true },
+    { name: `Data/maps/region-${index + 1}.map`, data: `region ${index + 1} of ${version}\n` },
+    { name: 'Data/readme.txt', data: `Quorvalix ${version}: a demo build for the launcher.\n` },
+    { name: 'Saves/' },
+  ]);
+}
+
+/**
+ * Builds every asset into `folder` (made afresh): the game archives, and the launcher executables
+ * with their signatures when a secret key is given. Returns a map of asset key to file path:
+ * "game/<version>", "launcher/<version>", "launcher/<version>.sig".
+ */
+export async function buildAssets(config, folder) {
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder, { recursive: true });
+  const files = new Map();
+  GAME_RELEASES.forEach((release, index) => {
+    const file = path.join(folder, 'game', release.version, GAME_ARCHIVE(release.version));
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, gameArchive(config.game, release.version, index));
+    files.set(`game/${release.version}`, file);
+  });
+  const builds = [[config.launcherVersion, config.launcher]];
+  if (config.nextLauncher && config.nextLauncherVersion && config.secretKey) {
+    builds.push([config.nextLauncherVersion, config.nextLauncher]);
+  }
+  for (const [version, program] of builds) {
+    if (!program || !fs.existsSync(program)) continue;
+    const file = path.join(folder, 'launcher', version, LAUNCHER_EXE);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.copyFileSync(program, file);
+    files.set(`launcher/${version}`, file);
+    if (config.secretKey && config.signTool) {
+      await promisify(execFile)(config.signTool, ['sign', config.secretKey, file]);
+      files.set(`launcher/${version}.sig`, `${file}.sig`);
+    }
+  }
+  return files;
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env node
+// Starts the local release service for a demo build:
+//   node tools/release-service/main.mjs <build>/release-service.json [options]
+// Options: --port=N, --throttle=BYTES_PER_SECOND, --game-releases=N, --offer-launcher-update,
+//          --fault=ASSET:KIND (ASSET game|launcher|signature|all, KIND 404|cut|slow), --quiet.
+// Prints "release service listening on <address>" once it answers; stops on SIGINT or SIGTERM.
+import fs from 'node:fs';
+import { startReleaseService } from './service.mjs';
+
+const [configFile, ...rest] = process.argv.slice(2);
+if (!configFile || !fs.existsSync(configFile)) {
+  console.error('usage: node main.mjs <build>/release-service.json [--port=N] [--throttle=B/s] ' +
+                '[--game-releases=N] [--offer-launcher-update] [--fault=ASSET:KIND] [--quiet]');
+  process.exit(2);
+}
+const config = JSON.parse(fs.readFileSync(configFile, 'utf8'));
+const options = {};
+const faults = [];
+for (const argument of rest) {
+  const [name, value] = argument.replace(/^--/, '').split('=');
+  if (name === 'port') options.port = Number(value);
+  else if (name === 'throttle') options.throttle = Number(value);
+  else if (name === 'game-releases') options.gameReleases = Number(value);
+  else if (name === 'offer-launcher-update') options.offerLauncherUpdate = true;
+  else if (name === 'quiet') options.log = null;
+  else if (name === 'fault') faults.push(value.split(':'));
+  else {
+    console.error(`release service: unknown option ${argument}`);
+    process.exit(2);
+  }
+}
+
+const service = await startReleaseService(config, options);
+for (const [asset, kind] of faults) service.setFault(asset, kind);
+console.log(`release service listening on ${service.url}`);
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.on(signal, async () => {
+    await service.stop();
+    process.exit(0);
+  });
+}
