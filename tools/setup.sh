@@ -15,6 +15,8 @@ packages=(
   g++-mingw-w64-x86-64
   # the PCI ID database that names the graphics adapters
   pciutils
+  # the application icon rendered from its drawing, its .ico, the desktop entry's check
+  librsvg2-bin icoutils desktop-file-utils
 )
 
 missing=()
