@@ -1,0 +1,537 @@
+// Every player flow end to end: the real launcher of a demo build, in its real window, driven
+// through WebKitWebDriver against the local release service (tools/release-service), with one
+// screenshot per step.
+//
+//   xvfb-run -a -s "-screen 0 1600x900x24" \
+//     node frontend/e2e/flows.e2e.mjs <demo build>/release-service.json <screenshot folder>
+//
+// The demo build's page talks to the service's presence socket on the build's fixed port, so that
+// port must be free. The flows share one player profile and run in order: offline start, fresh
+// install, launch and stop, update, settings and uninstall, install into a picked folder and moves,
+// changelog, the runner, presence; then the self-update from a copy of the launcher.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startReleaseService } from '../../tools/release-service/service.mjs';
+import {
+  Session, answerFolderDialog, commandLineOf, findWindow, makeProfile, parentOf, processesOf,
+  screenShot, windowShot,
+} from './session.mjs';
+import { isAlive, signal, sleep } from './support.mjs';
+
+const OVERALL_LIMIT_MS = 15 * 60_000;
+const FLOW = { timeout: 180_000 };
+const GAME_THROTTLE = 600_000; // bytes per second: the 1.5 MB archive downloads in about 2.5 s
+const LAUNCHER_THROTTLE = 12_000_000;
+
+const [configArg, shotsArg] = process.argv.slice(2);
+if (!configArg || !shotsArg || !process.env.DISPLAY) {
+  console.error('usage: node flows.e2e.mjs <demo build>/release-service.json <screenshot folder>  (under an X server)');
+  process.exit(2);
+}
+const config = JSON.parse(fs.readFileSync(configArg, 'utf8'));
+const shots = path.resolve(shotsArg);
+fs.rmSync(shots, { recursive: true, force: true });
+fs.mkdirSync(shots, { recursive: true });
+
+const profile = makeProfile('flows');
+const sessions = new Set();
+let service = null;
+let updatedLauncher = null;
+
+process.on('exit', () => {
+  for (const session of sessions) session.killNow();
+  if (updatedLauncher) signal(updatedLauncher, 'SIGKILL');
+  for (const pid of processesOf(path.join(installFolder(), 'Quorvalix.exe'))) signal(pid, 'SIGKILL');
+  fs.rmSync(profile.root, { recursive: true, force: true });
+});
+const watchdog = setTimeout(() => {
+  console.error(`flows.e2e: gave up after ${OVERALL_LIMIT_MS / 60_000} min; see ${shots}`);
+  process.exit(1);
+}, OVERALL_LIMIT_MS);
+watchdog.unref();
+
+// Helpers --------------------------------------------------------------------------------------
+
+async function open(name, binary = config.launcher) {
+  const session = await Session.start({ binary, profile, shots, name });
+  sessions.add(session);
+  return session;
+}
+
+async function close(session) {
+  sessions.delete(session);
+  await session.close();
+}
+
+function portIsFree(port) {
+  return new Promise((resolve) => {
+    const probe = net.createServer();
+    probe.once('error', () => resolve(false));
+    probe.listen(port, '127.0.0.1', () => probe.close(() => resolve(true)));
+  });
+}
+
+/** The install folder the launcher uses now: the configured one, else the default. */
+function installFolder() {
+  try {
+    return JSON.parse(fs.readFileSync(profile.configFile, 'utf8')).installDir || profile.defaultInstall;
+  } catch {
+    return profile.defaultInstall;
+  }
+}
+
+const read = (...parts) => fs.readFileSync(path.join(...parts), 'utf8');
+
+/** Records, in the page, every distinct label the progress bar inside `overlay` shows. */
+function recordProgressLabels(session, overlay) {
+  return session.script(
+    `clearInterval(window.__e2eTimer);
+     window.__e2eLabels = [];
+     window.__e2eTimer = setInterval(() => {
+       const label = document.querySelector(arguments[0] + ' .hud-progress__head span')?.textContent;
+       const seen = window.__e2eLabels;
+       if (label && seen[seen.length - 1] !== label) seen.push(label);
+     }, 5);`,
+    overlay);
+}
+
+async function recordedLabels(session) {
+  return session.script('clearInterval(window.__e2eTimer); return window.__e2eLabels;');
+}
+
+function assertInOrder(seen, expected) {
+  let at = -1;
+  for (const label of expected) {
+    const next = seen.indexOf(label, at + 1);
+    assert.ok(next > at, `${label} after ${expected.slice(0, expected.indexOf(label)).join(', ')} in ${JSON.stringify(seen)}`);
+    at = next;
+  }
+}
+
+const pressKey = (session, key, code = key) => session.script(
+  `window.dispatchEvent(new KeyboardEvent('keydown', { key: arguments[0], code: arguments[1], bubbles: true }));
+   window.dispatchEvent(new KeyboardEvent('keyup', { key: arguments[0], code: arguments[1], bubbles: true }));`,
+  key, code);
+
+const openModal = '.hud-modal-backdrop.is-open';
+const homeButton = '.home-actions .hud-btn';
+
+/** The control of the settings field whose label reads `label`. */
+function fieldControl(session, label, selector) {
+  return session.waitFor(`the "${label}" field's ${selector}`, () => session.script(
+    `const [label, selector] = arguments;
+     const field = [...document.querySelectorAll('.settings-field')]
+       .find((f) => f.querySelector('.settings-field__label')?.textContent.trim() === label);
+     return field?.querySelector(selector) ?? null;`,
+    label, selector));
+}
+
+async function chooseFromDropdown(session, label, option) {
+  await (await fieldControl(session, label, '.hud-dropdown__trigger')).click();
+  const item = await session.waitFor(`option ${option}`, () => session.script(
+    `const [label, option] = arguments;
+     const field = [...document.querySelectorAll('.settings-field')]
+       .find((f) => f.querySelector('.settings-field__label')?.textContent.trim() === label);
+     return [...(field?.querySelectorAll('.hud-dropdown__item') ?? [])]
+       .find((item) => item.textContent.trim() === option) ?? null;`,
+    label, option));
+  await item.click();
+}
+
+async function waitForFile(what, file, check, timeout = 10_000) {
+  const deadline = Date.now() + timeout;
+  let text = null;
+  while (Date.now() < deadline) {
+    try {
+      text = fs.readFileSync(file, 'utf8');
+      if (check(text)) return text;
+    } catch {
+      // not there yet
+    }
+    await sleep(100);
+  }
+  assert.fail(`${what}: ${file} holds ${JSON.stringify(text)}`);
+}
+
+// The flows ------------------------------------------------------------------------------------
+
+describe('player flows against the local release service', () => {
+  let s = null; // the player's launcher window
+
+  before(async () => {
+    assert.ok(await portIsFree(config.port),
+      `port ${config.port} of the demo build is in use (is tools/run.sh running?)`);
+  });
+
+  after(async () => {
+    for (const session of [...sessions]) await close(session);
+    if (updatedLauncher) signal(updatedLauncher, 'SIGKILL');
+    await service?.stop();
+  });
+
+  test('9. offline start: the home page asks for a connection, the changelog shows its placeholder', FLOW, async () => {
+    const offline = await open('offline');
+    try {
+      await offline.waitForElement('.home-offline-notice', 'Internet connection required');
+      assert.equal(await offline.find(homeButton, 'Download'), null, 'no Download button offline');
+      await offline.waitForElement('.hud-online-players .hud-badge--warn', 'Offline');
+      await offline.shot('9-offline-home');
+      await offline.navigate('Changelog');
+      await offline.waitForElement('.changelog-list .page-placeholder',
+        'Internet connection required to view release notes.');
+      assert.equal(await offline.find('.changelog-entry'), null);
+      await offline.shot('9-offline-changelog');
+    } finally {
+      await close(offline);
+    }
+  });
+
+  test('the service starts and the player opens the launcher', FLOW, async () => {
+    service = await startReleaseService(config, {
+      gameReleases: 2, // 1.2.0 appears later, as an update
+      throttle: GAME_THROTTLE,
+      onlinePlayers: 12,
+      presenceWalk: false,
+      presenceIntervalMs: 2000,
+      log: null,
+    });
+    s = await open('player');
+  });
+
+  test('1. fresh install: Download, install dialog, progress overlay, then Launch', FLOW, async () => {
+    await s.waitForElement('.hud-game-version-text.is-warn', 'Not installed');
+    await s.waitForElement(homeButton, 'Download');
+    await s.shot('1-home-not-installed');
+
+    await s.click(homeButton, 'Download');
+    await s.waitForElement(`${openModal} .hud-modal__title`, 'Install the game');
+    await s.waitForElement(`${openModal} .hud-path__text`, profile.defaultInstall);
+    await s.shot('1-install-dialog');
+
+    await recordProgressLabels(s, '.home-download-overlay');
+    await s.click(`${openModal} .hud-modal__actions .hud-btn`, 'CONFIRMER');
+    await s.waitForElement('.home-download-overlay .hud-progress', 'DOWNLOADING');
+    await s.shot('1-progress-overlay-downloading');
+    await s.waitForGone('.home-download-overlay', null, 60_000);
+    assertInOrder(await recordedLabels(s), ['DOWNLOADING', 'EXTRACTING', 'DONE']);
+
+    await s.waitForElement('.hud-game-version-text', 'Game version: 1.1.0');
+    await s.waitForElement(homeButton, 'Launch the game');
+    assert.equal(await s.find(homeButton, 'Update'), null);
+    await s.shot('1-home-installed');
+
+    const folder = profile.defaultInstall;
+    assert.equal(read(folder, 'version.txt'), '1.1.0');
+    assert.equal(read(folder, 'Data', 'release.txt'), '1.1.0');
+    assert.ok(fs.statSync(path.join(folder, 'Quorvalix.exe')).mode & 0o100, 'the game is executable');
+    assert.ok(fs.statSync(path.join(folder, 'Saves')).isDirectory());
+    assert.equal(read(folder, '.gameopts'), '--auto_save=false\n--lang=fr\n--master_volume=50\n--scale=2\n');
+    assert.deepEqual(fs.readdirSync(profile.temporary), [], 'the temporary archive is gone');
+  });
+
+  test('2. Launch, Stop, and a game that exits by itself', FLOW, async () => {
+    const game = path.join(installFolder(), 'Quorvalix.exe');
+    await s.click(homeButton, 'Launch the game');
+    await s.waitFor('the game process', () => processesOf(game).length === 1);
+    await s.waitForElement(homeButton, 'Stop');
+    await findWindow(processesOf(game)[0], 'Quorvalix 1.1.0'); // the game's own window
+    await screenShot(shots, '2-game-running');
+
+    await s.click(homeButton, 'Stop');
+    await s.waitFor('the game to be stopped', () => processesOf(game).length === 0);
+    await s.waitForElement(homeButton, 'Launch the game');
+    await s.shot('2-home-after-stop');
+
+    await s.click(homeButton, 'Launch the game');
+    await s.waitFor('the game process', () => processesOf(game).length === 1);
+    await s.waitForElement(homeButton, 'Stop');
+    for (const pid of processesOf(game)) signal(pid, 'SIGTERM'); // the player quits the game
+    await s.waitForElement(homeButton, 'Launch the game', 20_000);
+    assert.deepEqual(processesOf(game), []);
+  });
+
+  test('3. a newer game release appears: Update installs it and the version line changes', FLOW, async () => {
+    service.setGameReleases(3);
+    await s.driver.navigate().refresh(); // F5: the start-up checks run again
+    await s.waitForElement(homeButton, 'Update');
+    await s.waitForElement('.hud-game-version-text', 'Game version: 1.1.0');
+    await s.shot('3-home-update-available');
+
+    await recordProgressLabels(s, '.home-download-overlay');
+    await s.click(homeButton, 'Update');
+    await s.waitForElement('.home-download-overlay');
+    await s.waitForGone('.home-download-overlay', null, 60_000);
+    assertInOrder(await recordedLabels(s), ['DOWNLOADING', 'EXTRACTING', 'DONE']);
+    await s.waitForElement('.hud-game-version-text', 'Game version: 1.2.0');
+    await s.waitForGone(homeButton, 'Update');
+    await s.shot('3-home-updated');
+
+    const folder = installFolder();
+    assert.equal(read(folder, 'version.txt'), '1.2.0');
+    assert.equal(read(folder, 'Data', 'release.txt'), '1.2.0');
+    // Files the new release no longer has stay; the options the player had stay too.
+    assert.ok(fs.existsSync(path.join(folder, 'Data', 'maps', 'region-2.map')));
+    assert.ok(fs.existsSync(path.join(folder, 'Data', 'maps', 'region-3.map')));
+    assert.match(read(folder, '.gameopts'), /--scale=2\n/);
+  });
+
+  test('5. settings: language redraws every text, game options reach .gameopts, uninstall keeps Saves', FLOW, async () => {
+    await s.navigate('Settings');
+    await s.waitForElement('.settings-panel');
+    await s.shot('5-settings-general');
+
+    // Interface language: every text follows, the sidebar's tooltips and the badge included.
+    await chooseFromDropdown(s, 'Language', 'Français');
+    await s.waitFor('the sidebar in French', async () =>
+      (await s.script("return [...document.querySelectorAll('nav.sidebar .hud-btn')].map((b) => b.getAttribute('aria-label'));"))
+        .includes('Paramètres'));
+    const tooltips = await s.script(
+      "return [...document.querySelectorAll('nav.sidebar [role=tooltip]')].map((t) => t.textContent.trim());");
+    assert.ok(tooltips.includes('Paramètres') && !tooltips.includes('Settings'), JSON.stringify(tooltips));
+    await s.waitForElement('.hud-online-players .hud-badge', '12 joueurs en ligne');
+    await s.waitForElement('.settings-tabs .hud-tabs__tab', 'Général');
+    await s.shot('5-settings-french');
+    await chooseFromDropdown(s, 'Langue', 'English');
+    await s.waitForElement('.hud-online-players .hud-badge', '12 players online');
+    await s.waitForElement('.settings-tabs .hud-tabs__tab', 'General');
+
+    // Game options, written to the options file at once.
+    await s.click('.settings-tabs .hud-tabs__tab', 'Game');
+    await s.waitForElement('.settings-field__label', 'Resolution');
+    await s.shot('5-settings-game');
+    const options = path.join(installFolder(), '.gameopts');
+    await chooseFromDropdown(s, 'Resolution', '960x720');
+    await waitForFile('scale written', options, (text) => text.includes('--scale=3\n'));
+    await (await fieldControl(s, 'Auto-save', '.hud-toggle')).click();
+    await waitForFile('auto-save written', options, (text) => text.includes('--auto_save=true\n'));
+    assert.equal(read(options), '--auto_save=true\n--lang=fr\n--master_volume=50\n--scale=3\n');
+
+    // About: the launcher facts and the credits, whose cards open a member card.
+    await s.click('.settings-tabs .hud-tabs__tab', 'About');
+    await s.waitForElement('.settings-info-row__value', '1.0.4');
+    await s.shot('5-settings-about');
+    await s.click('.settings-team-card');
+    await s.waitForElement(`${openModal} .team-member-modal`);
+    await s.shot('5-member-card');
+    await pressKey(s, 'Escape');
+    await s.waitForGone(`${openModal} .team-member-modal`);
+
+    // Uninstall keeps the saves.
+    const folder = installFolder();
+    fs.writeFileSync(path.join(folder, 'Saves', 'slot1.sav'), 'hero at level 12');
+    await s.click('.settings-tabs .hud-tabs__tab', 'Game');
+    await s.click('.settings-uninstall-btn');
+    await s.waitForElement(`${openModal} .hud-modal__title`, 'Uninstall the game?');
+    await s.shot('5-uninstall-confirm');
+    await s.click(`${openModal} .hud-modal__actions .hud-btn`, 'Uninstall');
+    await s.waitForElement('.settings-restart-notice', "The game isn't installed");
+    assert.deepEqual(fs.readdirSync(folder), ['Saves']);
+    assert.equal(read(folder, 'Saves', 'slot1.sav'), 'hero at level 12');
+    await s.navigate('Home');
+    await s.waitForElement('.hud-game-version-text.is-warn', 'Not installed');
+    await s.waitForElement(homeButton, 'Download');
+  });
+
+  test('4. install into a picked folder, move it from the settings, and a refused target', FLOW, async () => {
+    const games = path.join(profile.root, 'Games');
+    const picked = path.join(games, 'Quorvalix Picked'); // a space on purpose
+    const moved = path.join(games, 'Moved');
+    fs.mkdirSync(picked, { recursive: true });
+    fs.mkdirSync(moved, { recursive: true });
+
+    await s.click(homeButton, 'Download');
+    await s.waitForElement(`${openModal} .hud-path__text`, profile.defaultInstall);
+    answerFolderDialog(profile, 'cancel');
+    await s.click(`${openModal} .hud-path__browse`);
+    await sleep(500);
+    assert.equal(await s.text(`${openModal} .hud-path__text`), profile.defaultInstall, 'cancel keeps the folder');
+    answerFolderDialog(profile, picked);
+    await s.click(`${openModal} .hud-path__browse`);
+    await s.waitForElement(`${openModal} .hud-path__text`, picked);
+    await s.shot('4-install-dialog-picked-folder');
+    await s.click(`${openModal} .hud-modal__actions .hud-btn`, 'CONFIRMER');
+    await s.waitForGone('.home-download-overlay', null, 60_000);
+    await s.waitForElement('.hud-game-version-text', 'Game version: 1.2.0');
+    assert.equal(installFolder(), picked, 'the configuration names the picked folder');
+    assert.equal(read(picked, 'version.txt'), '1.2.0');
+    assert.equal(read(picked, 'Saves', 'slot1.sav'), 'hero at level 12', 'the saves moved along');
+    assert.ok(!fs.existsSync(path.join(profile.defaultInstall, 'Saves')), 'nothing left behind');
+
+    // Move from the settings, with the overlay.
+    await s.navigate('Settings');
+    await s.click('.settings-tabs .hud-tabs__tab', 'Game');
+    await s.waitForElement('.hud-path__text', picked);
+    answerFolderDialog(profile, moved);
+    await s.click('.hud-path__browse');
+    await s.waitForElement('.settings-install-pending', `Move the installation to: ${moved}?`);
+    await s.shot('4-settings-move-pending');
+    await recordProgressLabels(s, '.settings-migration-overlay');
+    await s.click('.settings-install-pending .hud-btn', 'Move');
+    await s.waitForElement('.settings-migration-overlay');
+    await s.shot('4-settings-move-overlay');
+    await s.waitForGone('.settings-migration-overlay', null, 30_000);
+    assert.ok((await recordedLabels(s)).includes('MOVING'));
+    await s.waitForElement('.hud-path__text', moved);
+    assert.equal(installFolder(), moved, 'the configuration names the new folder');
+    assert.equal(read(moved, 'version.txt'), '1.2.0');
+    assert.equal(read(moved, 'Saves', 'slot1.sav'), 'hero at level 12');
+    assert.ok(!fs.existsSync(path.join(picked, 'Quorvalix.exe')), 'the old folder was emptied');
+
+    // A target inside the installation is refused and nothing moves.
+    const inside = path.join(moved, 'Inner');
+    fs.mkdirSync(inside);
+    answerFolderDialog(profile, inside);
+    await s.click('.hud-path__browse');
+    await s.waitForElement('.settings-install-pending', inside);
+    await s.click('.settings-install-pending .hud-btn', 'Move');
+    await s.waitForElement('.settings-field__description--error',
+      'Move failed: the new install folder cannot be inside the current one', 15_000);
+    await s.waitForElement('.settings-install-pending', inside); // still pending
+    await s.shot('4-settings-move-refused');
+    assert.equal(installFolder(), moved);
+    assert.ok(fs.existsSync(path.join(moved, 'Quorvalix.exe')));
+    await s.click('.settings-install-pending .hud-btn', 'Cancel');
+    await s.waitForGone('.settings-install-pending');
+  });
+
+  test('6. changelog: both tabs list the releases with labels; the notes render Markdown and show HTML as text', FLOW, async () => {
+    await s.navigate('Changelog');
+    await s.waitFor('three game releases', async () => (await s.texts('.changelog-entry-version')).length === 3);
+    assert.deepEqual(await s.texts('.changelog-entry-version'), ['v1.2.0', 'v1.1.0', 'v1.0.0']);
+    assert.deepEqual(await s.texts('.changelog-group-label'), ['Latest patch', 'Previous patch', 'Then']);
+    assert.deepEqual(await s.texts('.changelog-entry-title'),
+      ['Quorvalix 1.2.0 — The Ember Vaults', 'Quorvalix 1.1.0 — Tidewater', 'Quorvalix 1.0.0 — First Light']);
+    await s.shot('6-changelog-game');
+
+    await s.click('.changelog-entry', 'v1.2.0');
+    const notes = `${openModal} .changelog-entry-body`;
+    await s.waitForElement(`${openModal} .hud-modal__title`, 'Quorvalix 1.2.0 — The Ember Vaults');
+    await s.waitForElement(`${notes} h2`, 'The Ember Vaults');
+    const rendered = await s.script(
+      `const body = document.querySelector(arguments[0]);
+       return {
+         headings: [...body.querySelectorAll('h3')].map((h) => h.textContent),
+         items: body.querySelectorAll('li').length,
+         strong: body.querySelector('strong')?.textContent ?? null,
+         struck: body.querySelector('del')?.textContent ?? null,
+         task: !!body.querySelector('input[type=checkbox]'),
+         link: body.querySelector('a[href="https://example.org/quorvalix/1.2.0"]')?.textContent ?? null,
+         html: [...body.querySelectorAll('b, script')].length,
+         text: body.textContent,
+       };`,
+      notes);
+    assert.deepEqual(rendered.headings, ['New', 'Known issues']);
+    assert.ok(rendered.items >= 3, JSON.stringify(rendered));
+    assert.equal(rendered.strong, 'twelve');
+    assert.equal(rendered.struck, 'Fixed');
+    assert.ok(rendered.task, 'task-list item');
+    assert.equal(rendered.link, 'https://example.org/quorvalix/1.2.0');
+    assert.equal(rendered.html, 0, 'HTML in the notes is not interpreted');
+    assert.ok(rendered.text.includes('<b>this</b>') && rendered.text.includes('<script>alert("vault")</script>'),
+      rendered.text);
+    await s.shot('6-changelog-notes');
+    await pressKey(s, 'Escape');
+    await s.waitForGone(`${openModal} .changelog-entry-body`);
+
+    await s.click('.changelog-entry', 'v1.1.0');
+    await s.waitForElement(`${notes} table`);
+    assert.equal(await s.script(`return document.querySelectorAll(arguments[0] + ' tbody tr').length;`, notes), 2);
+    await s.click(`${openModal} .hud-modal__close`);
+    await s.waitForGone(`${openModal} .changelog-entry-body`);
+
+    await s.click('.changelog-tabs .hud-tabs__tab', 'Patch Launcher');
+    await s.waitFor('the launcher releases', async () =>
+      (await s.texts('.changelog-entry-version'))[0] === 'v1.0.4');
+    assert.deepEqual(await s.texts('.changelog-entry-version'), ['v1.0.4', 'v1.0.3', 'v1.0.2']);
+    assert.deepEqual(await s.texts('.changelog-entry-title'), ['Launcher 1.0.4', 'Hotfix', 'Launcher 1.0.2']);
+    assert.deepEqual(await s.texts('.changelog-group-label'), ['Latest patch', 'Previous patch', 'Then']);
+    await s.shot('6-changelog-launcher');
+  });
+
+  test('the runner: seven quick clicks on the logo, a run to game over, Escape closes it', FLOW, async () => {
+    await s.navigate('Home');
+    await s.waitForElement('.home-logo-wrap');
+    await s.script("const logo = document.querySelector('.home-logo-wrap'); for (let i = 0; i < 7; i++) logo.click();");
+    await s.waitForElement('.easter-egg-overlay canvas.easter-egg-canvas');
+    await sleep(800); // the sprites load
+    await s.shot('runner-ready');
+    await pressKey(s, ' ', 'Space');
+    // Nobody jumps: the first obstacles end the run within a few seconds.
+    await s.waitFor('a best score from the run', async () =>
+      Number(await s.script("return localStorage.getItem('easterEggRunner.bestScore');")) > 0, 15_000);
+    await sleep(6000);
+    await s.shot('runner-game-over');
+    await pressKey(s, 'Escape');
+    await s.waitForGone('.easter-egg-overlay');
+  });
+
+  test('7. presence: the badge shows the service\'s count, Offline while it is down, the count again after', FLOW, async () => {
+    service.setOnlinePlayers(17);
+    await s.waitForElement('.hud-online-players .hud-badge--ok', '17 players online');
+    await s.shot('7-badge-online');
+    await service.stop();
+    await s.waitForElement('.hud-online-players .hud-badge--warn', 'Offline');
+    await s.shot('7-badge-offline');
+    service.setOnlinePlayers(23);
+    await service.start();
+    await s.waitForElement('.hud-online-players .hud-badge--ok', '23 players online', 15_000);
+    await s.shot('7-badge-online-again');
+    await close(s);
+  });
+
+  test('8. self-update through the prompt: a tampered signature is refused, then the signed build replaces the launcher', FLOW, async () => {
+    // The update replaces the executable it runs from: a copy in a folder of its own.
+    const installed = path.join(profile.root, 'Quorvalix Launcher', 'quorvalix-launcher');
+    fs.mkdirSync(path.dirname(installed), { recursive: true });
+    fs.copyFileSync(config.launcher, installed);
+    fs.chmodSync(installed, 0o755);
+    assert.ok(config.nextLauncher && config.secretKey, 'the demo build has a newer signed launcher');
+    service.offerLauncherUpdate(true);
+    service.tamperSignature(true);
+    service.setThrottle(LAUNCHER_THROTTLE);
+
+    const u = await open('self-update', installed);
+    const first = u.launcherPid();
+    await u.waitForElement('.launcher-update-alert', `A new launcher version (${config.nextLauncherVersion}) is available.`);
+    await u.waitForElement('.titlebar-update-btn');
+    await u.shot('8-update-notice');
+
+    await recordProgressLabels(u, '.launcher-update-overlay');
+    await u.click('.titlebar-update-btn .hud-btn');
+    await u.waitForElement('.launcher-update-overlay');
+    await u.shot('8-update-overlay');
+    await u.waitForElement('.launcher-update-error',
+      'update signature verification failed — refusing to install', 60_000);
+    assert.equal(await u.text('.launcher-update-error'), 'update signature verification failed — refusing to install');
+    assert.deepEqual(await recordedLabels(u), ['DOWNLOADING'], 'no INSTALLING before a refusal');
+    await u.waitForElement('.launcher-update-box .hud-btn', 'Cancel');
+    await u.shot('8-update-refused');
+    assert.deepEqual(fs.readdirSync(profile.temporary), [], 'the refused download is deleted');
+    await u.click('.launcher-update-box .hud-btn', 'Cancel');
+    await u.waitForGone('.launcher-update-overlay');
+    await u.waitForElement('.titlebar-update-btn');
+
+    service.tamperSignature(false);
+    await u.click('.titlebar-update-btn .hud-btn');
+    const applying = (pid) => commandLineOf(pid).includes('--quorvalix-update-apply');
+    let updated = [];
+    for (let waited = 0; waited < 90_000; waited += 200) {
+      await sleep(200);
+      const running = processesOf(installed).filter((pid) => pid !== first);
+      // A launcher's own child between fork and exec also shows its program: not a second launcher.
+      updated = running.filter((pid) => !applying(pid) && !running.includes(parentOf(pid)));
+      if (updated.length === 1 && !running.some(applying) && !isAlive(first)) break;
+    }
+    assert.equal(isAlive(first), false, 'the old launcher has quit');
+    assert.equal(updated.length, 1, 'one launcher runs from the old path');
+    updatedLauncher = updated[0];
+    assert.ok(fs.readFileSync(installed).equals(fs.readFileSync(config.nextLauncher)), 'the old path holds the newer build');
+    assert.deepEqual(commandLineOf(updatedLauncher), [installed], 'started as a player starts it');
+    await windowShot(await findWindow(updatedLauncher), shots, '8-updated-launcher');
+    sessions.delete(u);
+    await u.close();
+  });
+});
