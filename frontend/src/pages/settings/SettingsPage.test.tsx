@@ -1,0 +1,563 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import i18next from 'i18next';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { changeLanguage } from '../../i18n/setup';
+import { SettingsPage } from './SettingsPage';
+
+const app = vi.hoisted(() => ({
+  GetGPUs: vi.fn(),
+  GetGpuPreference: vi.fn(),
+  SetGpuPreference: vi.fn(),
+  GetInstallDir: vi.fn(),
+  GetGameOpts: vi.fn(),
+  SetGameOpt: vi.fn(),
+  ResetGameOptsDefaults: vi.fn(),
+  SelectInstallFolder: vi.fn(),
+  MoveInstallDir: vi.fn(),
+  IsGameRunning: vi.fn(),
+  StopGame: vi.fn(),
+  UninstallGame: vi.fn(),
+}));
+vi.mock('../../bridge/app', () => app);
+
+const shell = vi.hoisted(() => ({
+  getEnvironment: vi.fn(),
+  subscribeEvent: vi.fn(),
+  openInBrowser: vi.fn(),
+}));
+vi.mock('../../bridge/shell', () => shell);
+
+// The shared state as the page sees it; tests change it and draw the page again.
+const launcher = vi.hoisted(() => ({
+  state: {} as {
+    installed: boolean;
+    running: boolean;
+    setRunning: (running: boolean) => void;
+    refresh: () => Promise<void>;
+    launcherVersion: string | null;
+    launcherLatestVersion: string | null;
+  },
+}));
+vi.mock('../../bridge/LauncherStateProvider', () => ({ useLauncherState: () => launcher.state }));
+
+function deferred<T = null>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((ok, fail) => {
+    resolve = ok;
+    reject = fail;
+  });
+  return { promise, resolve, reject };
+}
+
+const DEFAULT_OPTS = { auto_save: 'false', lang: 'fr', master_volume: '50', scale: '2' };
+let progressHandler: ((payload: unknown) => void) | null;
+let unsubscribe: ReturnType<typeof vi.fn>;
+
+beforeEach(() => {
+  localStorage.clear();
+  progressHandler = null;
+  unsubscribe = vi.fn();
+  launcher.state = {
+    installed: true,
+    running: false,
+    setRunning: vi.fn(),
+    refresh: vi.fn(() => Promise.resolve()),
+    launcherVersion: '1.0.4',
+    launcherLatestVersion: '1.0.5',
+  };
+  app.GetGPUs.mockResolvedValue(['NVIDIA GeForce RTX 3060', 'Intel(R) UHD Graphics 620']);
+  app.GetGpuPreference.mockResolvedValue(false);
+  app.SetGpuPreference.mockResolvedValue(null);
+  app.GetInstallDir.mockResolvedValue('C:\\Games\\Quorvalix');
+  app.GetGameOpts.mockResolvedValue({ ...DEFAULT_OPTS });
+  app.SetGameOpt.mockResolvedValue(null);
+  app.ResetGameOptsDefaults.mockResolvedValue({ ...DEFAULT_OPTS });
+  app.SelectInstallFolder.mockResolvedValue('');
+  app.MoveInstallDir.mockResolvedValue(null);
+  app.IsGameRunning.mockResolvedValue(false);
+  app.StopGame.mockResolvedValue(null);
+  app.UninstallGame.mockResolvedValue(null);
+  shell.getEnvironment.mockResolvedValue({ platform: 'windows' });
+  shell.subscribeEvent.mockImplementation((name: string, handler: (payload: unknown) => void) => {
+    if (name === 'install:migration-progress') progressHandler = handler;
+    return unsubscribe;
+  });
+});
+
+afterEach(async () => {
+  vi.useRealTimers();
+  vi.clearAllMocks();
+  await act(() => changeLanguage('en'));
+});
+
+const flush = () => act(async () => {});
+
+async function mount(tab?: 'Game' | 'About') {
+  const view = render(<SettingsPage />);
+  await flush();
+  if (tab) fireEvent.click(screen.getByRole('tab', { name: tab }));
+  return view;
+}
+
+const slider = () => screen.getByRole('slider', { name: 'Volume' });
+const resolution = () => screen.getByRole('button', { name: 'Resolution' });
+const autoSave = () => screen.getByRole('checkbox', { name: 'Auto-save' });
+const uninstallButton = () => screen.getByRole('button', { name: 'Uninstall' });
+const gameReset = () => screen.getByRole('button', { name: 'Reset' });
+const browse = () => screen.getByRole('button', { name: 'Parcourir pour sélectionner un dossier' });
+const pendingBox = () => document.querySelector('.settings-install-pending');
+const overlay = () => document.querySelector('.settings-migration-overlay');
+
+describe('tabs', () => {
+  it('opens on General and keeps the tab choice only for the visit', async () => {
+    const view = await mount('About');
+    expect(screen.getByRole('tab', { name: 'About' })).toHaveAttribute('aria-selected', 'true');
+    view.unmount();
+    await mount();
+    expect(screen.getByRole('tab', { name: 'General' })).toHaveAttribute('aria-selected', 'true');
+    expect(screen.getAllByRole('tab').map((tab) => tab.textContent)).toEqual(['General', 'Game', 'About']);
+  });
+});
+
+describe('general tab', () => {
+  it.each([
+    ['true', true],
+    ['TRUE', false],
+    ['1', false],
+    ['', false],
+    [null, false],
+  ])('stored %j reads as %s for both switches', async (stored, on) => {
+    if (stored !== null) {
+      localStorage.setItem('quorvalix.autoUpdate', stored);
+      localStorage.setItem('quorvalix.multiInstance', stored);
+    }
+    await mount();
+    expect(screen.getByRole('checkbox', { name: 'Automatic updates' })).toHaveProperty('checked', on);
+    expect(screen.getByRole('checkbox', { name: 'Allow multiple instances' })).toHaveProperty('checked', on);
+  });
+
+  it('writes each switch change to storage at once', async () => {
+    await mount();
+    const multi = screen.getByRole('checkbox', { name: 'Allow multiple instances' });
+    fireEvent.click(multi);
+    expect(localStorage.getItem('quorvalix.multiInstance')).toBe('true');
+    fireEvent.click(multi);
+    expect(localStorage.getItem('quorvalix.multiInstance')).toBe('false');
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Automatic updates' }));
+    expect(localStorage.getItem('quorvalix.autoUpdate')).toBe('true');
+  });
+
+  it('shows the first graphics card and forwards the force switch, keeping it on a failed write', async () => {
+    app.SetGpuPreference.mockRejectedValue('access denied');
+    await mount();
+    expect(document.querySelector('.settings-field__value')).toHaveTextContent('NVIDIA GeForce RTX 3060');
+    const force = screen.getByRole('checkbox', { name: 'Force the game to use it' });
+    expect(force).toBeEnabled();
+    fireEvent.click(force);
+    await flush();
+    expect(app.SetGpuPreference).toHaveBeenCalledWith(true);
+    expect(force).toBeChecked();
+  });
+
+  it.each([
+    ['an empty list', () => app.GetGPUs.mockResolvedValue([])],
+    ['a failed query', () => app.GetGPUs.mockRejectedValue('powershell not found')],
+  ])('%s shows "None detected" and a disabled switch', async (_name, arrange) => {
+    arrange();
+    await mount();
+    expect(document.querySelector('.settings-field__value')).toHaveTextContent('None detected');
+    expect(screen.getByRole('checkbox', { name: 'Force the game to use it' })).toBeDisabled();
+  });
+
+  it('shows "…" and keeps the switch disabled until the list arrives', async () => {
+    const gpus = deferred<string[]>();
+    app.GetGPUs.mockReturnValue(gpus.promise);
+    await mount();
+    expect(document.querySelector('.settings-field__value')).toHaveTextContent('…');
+    expect(screen.getByRole('checkbox', { name: 'Force the game to use it' })).toBeDisabled();
+    await act(async () => gpus.resolve(['AMD Radeon RX 6700 XT']));
+    expect(document.querySelector('.settings-field__value')).toHaveTextContent('AMD Radeon RX 6700 XT');
+  });
+
+  it('reset switches to French, writes "false" under both keys and clears the graphics preference', async () => {
+    localStorage.setItem('quorvalix.autoUpdate', 'true');
+    localStorage.setItem('quorvalix.multiInstance', 'true');
+    app.GetGpuPreference.mockResolvedValue(true);
+    await mount();
+    expect(screen.getByRole('checkbox', { name: 'Force the game to use it' })).toBeChecked();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Reset' }));
+    await flush();
+
+    expect(i18next.language).toBe('fr');
+    expect(localStorage.getItem('quorvalix.autoUpdate')).toBe('false');
+    expect(localStorage.getItem('quorvalix.multiInstance')).toBe('false');
+    expect(app.SetGpuPreference).toHaveBeenCalledWith(false);
+    // The page itself is redrawn in French, with every switch off.
+    expect(screen.getByRole('tab', { name: 'Général' })).toBeInTheDocument();
+    expect(screen.getAllByRole('checkbox').map((box) => (box as HTMLInputElement).checked)).toEqual([false, false, false]);
+    expect(screen.getByRole('button', { name: 'Langue' })).toHaveTextContent('Français');
+  });
+
+  it('changes the interface language from the list', async () => {
+    await mount();
+    expect(screen.getByRole('button', { name: 'Language' })).toHaveTextContent('English');
+    fireEvent.click(screen.getByRole('option', { name: 'Italiano' }));
+    await flush();
+    expect(i18next.language).toBe('it');
+    expect(screen.getByRole('tab', { name: 'Gioco' })).toBeInTheDocument();
+  });
+});
+
+describe('game tab: notices and enabled state', () => {
+  it.each([
+    { installed: false, running: false, notice: "The game isn't installed", enabled: false },
+    { installed: true, running: true, notice: 'The game is currently running', enabled: true },
+    { installed: true, running: false, notice: null, enabled: true },
+  ])('installed $installed, running $running', async ({ installed, running, notice, enabled }) => {
+    Object.assign(launcher.state, { installed, running });
+    await mount('Game');
+    const shown = document.querySelector('.settings-restart-notice');
+    if (notice) expect(shown).toHaveTextContent(notice);
+    else expect(shown).toBeNull();
+    for (const control of [resolution(), slider(), autoSave(), gameReset(), uninstallButton()]) {
+      expect(control.hasAttribute('disabled')).toBe(!enabled);
+    }
+    // The install folder can be changed either way.
+    expect(browse()).toBeEnabled();
+    expect(app.GetGameOpts).toHaveBeenCalledTimes(installed ? 1 : 0);
+  });
+
+  it('reads the options once the game becomes installed, and disables the controls after an uninstall', async () => {
+    launcher.state.installed = false;
+    app.GetGameOpts.mockResolvedValue({ ...DEFAULT_OPTS, master_volume: '15' });
+    const view = await mount('Game');
+    expect(app.GetGameOpts).not.toHaveBeenCalled();
+
+    launcher.state = { ...launcher.state, installed: true };
+    view.rerender(<SettingsPage />);
+    await flush();
+    expect(app.GetGameOpts).toHaveBeenCalledTimes(1);
+    expect(slider()).toBeEnabled();
+    expect(slider()).toHaveValue('15');
+
+    launcher.state = { ...launcher.state, installed: false };
+    view.rerender(<SettingsPage />);
+    expect(slider()).toBeDisabled();
+    expect(screen.getByText(/The game isn't installed/)).toBeInTheDocument();
+  });
+});
+
+describe('game tab: options', () => {
+  it('shows the loaded options; "0" moves the slider and a missing scale leaves 640x480', async () => {
+    app.GetGameOpts.mockResolvedValue({ master_volume: '0', auto_save: 'true', scale: '', lang: 'en' });
+    await mount('Game');
+    expect(slider()).toHaveValue('0');
+    expect(document.querySelector('.hud-range__value--inline')).toHaveTextContent('0%');
+    expect(resolution()).toHaveTextContent('640x480');
+    expect(autoSave()).toBeChecked();
+  });
+
+  it('a failed read leaves the defaults', async () => {
+    app.GetGameOpts.mockRejectedValue('permission denied');
+    await mount('Game');
+    expect(slider()).toHaveValue('50');
+    expect(resolution()).toHaveTextContent('640x480');
+    expect(autoSave()).not.toBeChecked();
+  });
+
+  it('a stored scale outside 1 to 6 shows the first resolution until one is chosen', async () => {
+    app.GetGameOpts.mockResolvedValue({ ...DEFAULT_OPTS, scale: '9' });
+    await mount('Game');
+    expect(resolution()).toHaveTextContent('320x240');
+    fireEvent.click(screen.getByRole('option', { name: '1280x960' }));
+    await flush();
+    expect(resolution()).toHaveTextContent('1280x960');
+    expect(app.SetGameOpt).toHaveBeenCalledWith('scale', '4');
+  });
+
+  it('writes each option as text', async () => {
+    await mount('Game');
+    fireEvent.click(autoSave());
+    await flush();
+    fireEvent.change(slider(), { target: { value: '35' } });
+    await flush();
+    expect(app.SetGameOpt.mock.calls).toEqual([
+      ['auto_save', 'true'],
+      ['master_volume', '35'],
+    ]);
+  });
+
+  it('volume: one write at a time, and the last slider position is the one written last', async () => {
+    // The back end runs calls on threads of their own: whichever finishes last decides the file.
+    const calls: Array<{ value: string; done: ReturnType<typeof deferred> }> = [];
+    let stored = '50';
+    app.SetGameOpt.mockImplementation((_key: string, value: string) => {
+      const done = deferred();
+      calls.push({ value, done });
+      return done.promise.then((answer) => {
+        stored = value;
+        return answer;
+      });
+    });
+    await mount('Game');
+    const settle = async (index: number) => {
+      await act(async () => calls[index].done.resolve(null));
+    };
+
+    for (const value of ['51', '52', '53']) fireEvent.change(slider(), { target: { value } });
+    expect(calls.map((call) => call.value)).toEqual(['51']);
+    await settle(0);
+    expect(calls.map((call) => call.value)).toEqual(['51', '53']);
+
+    // Dragged away and back to the position under way: nothing more to write.
+    fireEvent.change(slider(), { target: { value: '70' } });
+    fireEvent.change(slider(), { target: { value: '53' } });
+    await settle(1);
+    expect(calls).toHaveLength(2);
+
+    // A failed write does not strand the next position.
+    fireEvent.change(slider(), { target: { value: '80' } });
+    fireEvent.change(slider(), { target: { value: '20' } });
+    await act(async () => calls[2].done.reject('disk full'));
+    expect(calls.map((call) => call.value)).toEqual(['51', '53', '80', '20']);
+    await settle(3);
+    expect(stored).toBe('20');
+    expect(slider()).toHaveValue('20');
+    expect(app.SetGameOpt.mock.calls.every(([key]) => key === 'master_volume')).toBe(true);
+  });
+
+  it('reset waits for a volume write under way, then shows the answered values on a fresh slider', async () => {
+    app.GetGameOpts.mockResolvedValue({ scale: '3', master_volume: '80', auto_save: 'true' });
+    const write = deferred();
+    app.SetGameOpt.mockReturnValueOnce(write.promise);
+    await mount('Game');
+    fireEvent.change(slider(), { target: { value: '90' } });
+
+    fireEvent.click(gameReset());
+    await flush();
+    expect(app.ResetGameOptsDefaults).not.toHaveBeenCalled();
+    await act(async () => write.resolve(null));
+    expect(app.ResetGameOptsDefaults).toHaveBeenCalledTimes(1);
+
+    expect(slider()).toHaveValue('50');
+    expect(resolution()).toHaveTextContent('640x480');
+    expect(autoSave()).not.toBeChecked();
+  });
+
+  it('a failed reset changes nothing', async () => {
+    app.GetGameOpts.mockResolvedValue({ scale: '3', master_volume: '80', auto_save: 'true' });
+    app.ResetGameOptsDefaults.mockRejectedValue('read-only file system');
+    await mount('Game');
+    fireEvent.click(gameReset());
+    await flush();
+    expect(slider()).toHaveValue('80');
+    expect(resolution()).toHaveTextContent('960x720');
+    expect(autoSave()).toBeChecked();
+  });
+});
+
+describe('game tab: install folder move', () => {
+  it.each([
+    ['an empty answer', ''],
+    ['the current folder', 'C:\\Games\\Quorvalix'],
+  ])('%s makes no pending move', async (_name, answer) => {
+    app.SelectInstallFolder.mockResolvedValue(answer);
+    await mount('Game');
+    fireEvent.click(browse());
+    await flush();
+    expect(pendingBox()).toBeNull();
+  });
+
+  it('a picked folder waits for confirmation; cancel drops it', async () => {
+    app.SelectInstallFolder.mockResolvedValue('D:\\Jeux & <Quorvalix>');
+    launcher.state.installed = false;
+    await mount('Game');
+    fireEvent.click(browse());
+    await flush();
+    expect(pendingBox()).toHaveTextContent('Move the installation to: D:\\Jeux & <Quorvalix>?');
+    fireEvent.click(within(pendingBox() as HTMLElement).getByRole('button', { name: 'Cancel' }));
+    expect(pendingBox()).toBeNull();
+    expect(app.MoveInstallDir).not.toHaveBeenCalled();
+  });
+
+  it('a successful move shows progress, then takes the new folder and refreshes the shared state', async () => {
+    const move = deferred();
+    app.SelectInstallFolder.mockResolvedValue('D:\\Games\\Quorvalix');
+    app.MoveInstallDir.mockReturnValue(move.promise);
+    await mount('Game');
+    fireEvent.click(browse());
+    await flush();
+    fireEvent.click(screen.getByRole('button', { name: 'Move' }));
+    expect(app.MoveInstallDir).toHaveBeenCalledWith('D:\\Games\\Quorvalix');
+    expect(overlay()).toHaveTextContent('MOVING0%');
+
+    act(() => progressHandler!({ current: 2, total: 3, percent: 66, file: 'Data\\Map001.rxdata' }));
+    expect(overlay()).toHaveTextContent('66%');
+    expect(document.querySelector('.settings-migration-box__file')).toHaveTextContent('Data\\Map001.rxdata');
+
+    await act(async () => move.resolve(null));
+    expect(launcher.state.refresh).toHaveBeenCalledTimes(1);
+    expect(pendingBox()).toBeNull();
+    expect(document.querySelector('.hud-path__text')).toHaveTextContent('D:\\Games\\Quorvalix');
+    await act(() => new Promise((resolve) => setTimeout(resolve, 650)));
+    expect(overlay()).toBeNull();
+  });
+
+  it('a failed move holds the overlay 600 ms, then shows the error and keeps the pending box', async () => {
+    vi.useFakeTimers();
+    app.SelectInstallFolder.mockResolvedValue('E:\\Quorvalix');
+    app.MoveInstallDir.mockRejectedValue('the game is currently running, close it before moving the installation');
+    await mount('Game');
+    fireEvent.click(browse());
+    await flush();
+    fireEvent.click(screen.getByRole('button', { name: 'Move' }));
+    await flush();
+    expect(overlay()).not.toBeNull();
+
+    await act(() => vi.advanceTimersByTimeAsync(590));
+    expect(overlay()).not.toBeNull();
+    await act(() => vi.advanceTimersByTimeAsync(20));
+    expect(overlay()).toBeNull();
+
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      'Move failed: the game is currently running, close it before moving the installation',
+    );
+    expect(pendingBox()).toHaveTextContent('E:\\Quorvalix');
+    expect(launcher.state.refresh).not.toHaveBeenCalled();
+
+    // Confirming again starts a new move and clears the old error.
+    app.MoveInstallDir.mockReturnValue(new Promise(() => {}));
+    fireEvent.click(screen.getByRole('button', { name: 'Move' }));
+    await flush();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(app.MoveInstallDir).toHaveBeenCalledTimes(2);
+  });
+
+  it('the overlay swallows keys while it is shown', async () => {
+    app.SelectInstallFolder.mockResolvedValue('E:\\Quorvalix');
+    app.MoveInstallDir.mockReturnValue(new Promise(() => {}));
+    await mount('Game');
+    fireEvent.click(browse());
+    await flush();
+    fireEvent.click(screen.getByRole('button', { name: 'Move' }));
+    const seen = vi.fn();
+    document.addEventListener('keydown', seen);
+    expect(fireEvent.keyDown(document.body, { key: 'Tab' })).toBe(false);
+    expect(seen).not.toHaveBeenCalled();
+    document.removeEventListener('keydown', seen);
+  });
+
+  it('stops listening to move progress when the page is left', async () => {
+    const view = await mount();
+    expect(shell.subscribeEvent).toHaveBeenCalledWith('install:migration-progress', expect.any(Function));
+    view.unmount();
+    expect(unsubscribe).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('game tab: uninstall', () => {
+  const dialog = (name: string) => screen.getByRole('dialog', { name });
+
+  it('while the game runs: kill confirm, StopGame, then the confirm; cancelling leaves the game installed', async () => {
+    app.IsGameRunning.mockResolvedValue(true);
+    const stop = deferred();
+    app.StopGame.mockReturnValue(stop.promise);
+    launcher.state.running = true;
+    await mount('Game');
+
+    fireEvent.click(uninstallButton());
+    await flush();
+    fireEvent.click(within(dialog('Close the game to uninstall?')).getByRole('button', { name: 'Uninstall' }));
+    await flush();
+    expect(app.StopGame).toHaveBeenCalledTimes(1);
+    // The uninstall confirm waits for the game to be stopped.
+    expect(screen.queryByRole('dialog')).toBeNull();
+    await act(async () => stop.resolve(null));
+    expect(launcher.state.setRunning).toHaveBeenCalledWith(false);
+
+    fireEvent.click(within(dialog('Uninstall the game?')).getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(app.UninstallGame).not.toHaveBeenCalled();
+    expect(launcher.state.refresh).not.toHaveBeenCalled();
+  });
+
+  it('a failed StopGame still goes on to the confirm', async () => {
+    app.IsGameRunning.mockResolvedValue(true);
+    app.StopGame.mockRejectedValue('access denied');
+    await mount('Game');
+    fireEvent.click(uninstallButton());
+    await flush();
+    fireEvent.click(within(dialog('Close the game to uninstall?')).getByRole('button', { name: 'Uninstall' }));
+    await flush();
+    expect(dialog('Uninstall the game?')).toBeInTheDocument();
+  });
+
+  it.each([
+    ['a failed running query', () => app.IsGameRunning.mockRejectedValue('powershell not found')],
+    ['a game that does not run', () => app.IsGameRunning.mockResolvedValue(false)],
+  ])('%s opens the confirm directly', async (_name, arrange) => {
+    arrange();
+    await mount('Game');
+    fireEvent.click(uninstallButton());
+    await flush();
+    expect(dialog('Uninstall the game?')).toBeInTheDocument();
+    expect(app.StopGame).not.toHaveBeenCalled();
+  });
+
+  it('confirming uninstalls once, shows "…" meanwhile, then refreshes and closes', async () => {
+    const call = deferred();
+    app.UninstallGame.mockReturnValue(call.promise);
+    await mount('Game');
+    fireEvent.click(uninstallButton());
+    await flush();
+    const confirm = within(dialog('Uninstall the game?')).getByRole('button', { name: 'Uninstall' });
+    fireEvent.click(confirm);
+    await flush();
+    expect(confirm).toHaveTextContent('…');
+    fireEvent.click(confirm);
+    expect(app.UninstallGame).toHaveBeenCalledTimes(1);
+    await act(async () => call.resolve(null));
+    expect(launcher.state.refresh).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('a failed uninstall closes the dialog without refreshing', async () => {
+    app.UninstallGame.mockRejectedValue('the game is currently running, close it before uninstalling');
+    await mount('Game');
+    fireEvent.click(uninstallButton());
+    await flush();
+    fireEvent.click(within(dialog('Uninstall the game?')).getByRole('button', { name: 'Uninstall' }));
+    await flush();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(launcher.state.refresh).not.toHaveBeenCalled();
+    expect(uninstallButton()).toBeEnabled();
+  });
+});
+
+describe('about tab', () => {
+  const facts = () =>
+    [...document.querySelectorAll('.settings-info-row')].map((row) => [
+      row.querySelector('.settings-info-row__label')!.textContent,
+      row.querySelector('.settings-info-row__value')!.textContent,
+    ]);
+
+  it('lists the launcher facts and the five paragraphs', async () => {
+    await mount('About');
+    expect(facts()).toEqual([
+      ['Current version', '1.0.4'],
+      ['Latest version available', '1.0.5'],
+      ['Platform', 'windows'],
+      ['Technologies', 'WebKitGTK · React · C++'],
+    ]);
+    expect(document.querySelectorAll('.settings-about__paragraph')).toHaveLength(5);
+  });
+
+  it('shows "—" for facts that are not known', async () => {
+    Object.assign(launcher.state, { launcherVersion: null, launcherLatestVersion: null });
+    shell.getEnvironment.mockRejectedValue('no runtime');
+    await mount('About');
+    expect(facts().slice(0, 3).map(([, value]) => value)).toEqual(['—', '—', '—']);
+  });
+});
