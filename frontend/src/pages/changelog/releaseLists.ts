@@ -47,3 +47,8 @@ export function releaseList(kind: ReleaseKind, onSettled: (outcome: SettledList)
   );
   return undefined;
 }
+
+/** Forgets both lists, as a reload of the front end does. */
+export function forgetReleaseLists(): void {
+  entries.clear();
+}
