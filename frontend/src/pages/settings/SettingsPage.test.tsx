@@ -291,7 +291,7 @@ describe('game tab: options', () => {
 
   it('volume: one write at a time, and the last slider position is the one written last', async () => {
     // The back end runs calls on threads of their own: whichever finishes last decides the file.
-    const calls: Array<{ value: string; done: ReturnType<typeof deferred> }> = [];
+    const calls: Array<{ value: string; done: ReturnType<typeof deferred<null>> }> = [];
     let stored = '50';
     app.SetGameOpt.mockImplementation((_key: string, value: string) => {
       const done = deferred();
