@@ -1,0 +1,536 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { changeLanguage } from '../../i18n/setup';
+import { HomePage } from './HomePage';
+
+// The bridge is mocked at its module boundary; every call lands in one log so order can be checked.
+const bridge = vi.hoisted(() => {
+  const log: string[] = [];
+  const recorded =
+    (name: string) =>
+    (...args: unknown[]) => {
+      log.push(args.length ? `${name}(${args.join(',')})` : name);
+    };
+  return {
+    log,
+    recorded,
+    handlers: new Map<string, Set<(payload: unknown) => void>>(),
+    app: {
+      GetInstallDir: vi.fn<() => Promise<string>>(),
+      SelectInstallFolder: vi.fn<() => Promise<string>>(),
+      MoveInstallDir: vi.fn<(path: string) => Promise<null>>(),
+      DownloadGame: vi.fn<() => Promise<null>>(),
+      IsGameRunning: vi.fn<() => Promise<boolean>>(),
+      StopGame: vi.fn<() => Promise<null>>(),
+      LaunchGame: vi.fn<() => Promise<null>>(),
+      OpenInstallFolder: vi.fn<() => Promise<null>>(),
+    },
+  };
+});
+vi.mock('../../bridge/app', () => bridge.app);
+vi.mock('../../bridge/shell', () => ({
+  subscribeEvent: (name: string, handler: (payload: unknown) => void) => {
+    const set = bridge.handlers.get(name) ?? new Set();
+    set.add(handler);
+    bridge.handlers.set(name, set);
+    return () => set.delete(handler);
+  },
+}));
+
+const launcher = vi.hoisted(() => ({
+  state: {} as Record<string, unknown>,
+  setRunning: vi.fn(),
+  refresh: vi.fn(),
+}));
+vi.mock('../../bridge/LauncherStateProvider', () => ({ useLauncherState: () => launcher.state }));
+
+vi.mock('../../runner/RunnerGame', () => ({
+  RunnerGame: ({ onClose }: { onClose: () => void }) => (
+    <div data-testid="runner">
+      <button type="button" onClick={onClose}>
+        close runner
+      </button>
+    </div>
+  ),
+}));
+
+const { app, log } = bridge;
+const INSTALL_DIR = 'C:\\Users\\Player\\Quorvalix';
+
+/** Settles after `ms` of (fake) time, or at once for 0, logging the call when it is made. */
+function later<T>(ms: number, settle: (resolve: (value: T) => void, reject: (reason: unknown) => void) => void) {
+  return new Promise<T>((resolve, reject) => {
+    if (ms === 0) settle(resolve, reject);
+    else setTimeout(() => settle(resolve, reject), ms);
+  });
+}
+function answer<T>(name: string, value: T, ms = 0) {
+  return (...args: unknown[]) => {
+    bridge.recorded(name)(...args);
+    return later<T>(ms, (resolve) => resolve(value));
+  };
+}
+function failure(name: string, text: string, ms = 0) {
+  return (...args: unknown[]) => {
+    bridge.recorded(name)(...args);
+    return later<never>(ms, (_, reject) => reject(text));
+  };
+}
+
+const flush = () => act(() => vi.advanceTimersByTimeAsync(0));
+const pass = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+
+interface Status {
+  installed?: boolean;
+  online?: boolean;
+  updateAvailable?: boolean;
+  running?: boolean;
+  gameVersion?: string | null;
+}
+
+function setStatus(status: Status = {}) {
+  launcher.state = {
+    installed: false,
+    online: true,
+    updateAvailable: false,
+    running: false,
+    gameVersion: null,
+    ...status,
+    setRunning: launcher.setRunning,
+    refresh: launcher.refresh,
+  };
+}
+
+async function mount(status: Status = {}) {
+  setStatus(status);
+  const view = render(<HomePage />);
+  await flush();
+  log.length = 0; // the mount's own folder read is not part of what the tests look at
+  return view;
+}
+
+const overlay = () => document.querySelector('.home-download-overlay');
+const errorLine = () => document.querySelector('.home-download-error');
+const dialog = () => screen.getByRole('dialog');
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  log.length = 0;
+  localStorage.clear();
+  app.GetInstallDir.mockImplementation(answer('GetInstallDir', INSTALL_DIR));
+  app.SelectInstallFolder.mockImplementation(answer('SelectInstallFolder', ''));
+  app.MoveInstallDir.mockImplementation(answer('MoveInstallDir', null));
+  app.DownloadGame.mockImplementation(answer('DownloadGame', null));
+  app.IsGameRunning.mockImplementation(answer('IsGameRunning', false));
+  app.StopGame.mockImplementation(answer('StopGame', null));
+  app.LaunchGame.mockImplementation(answer('LaunchGame', null));
+  app.OpenInstallFolder.mockImplementation(answer('OpenInstallFolder', null));
+  launcher.setRunning.mockImplementation(bridge.recorded('setRunning'));
+  launcher.refresh.mockImplementation(async () => bridge.recorded('refresh')());
+});
+
+afterEach(async () => {
+  vi.useRealTimers();
+  vi.clearAllMocks();
+  await changeLanguage('en');
+});
+
+describe('status line and action area', () => {
+  it('shows the installed version, or "Not installed" in amber', async () => {
+    const view = await mount({ installed: true, gameVersion: '1.4.2' });
+    const line = document.querySelector('.hud-game-version-text')!;
+    expect(line).toHaveTextContent(/^Game version: 1\.4\.2$/);
+    expect(line).not.toHaveClass('is-warn');
+
+    setStatus({ installed: false });
+    view.rerender(<HomePage />);
+    expect(line).toHaveTextContent(/^Not installed$/);
+    expect(line).toHaveClass('is-warn');
+  });
+
+  /** What the action area offers, top to bottom and left to right; variants other than default noted. */
+  function offered(): string[] {
+    const area = document.querySelector('.home-actions')!;
+    return [...area.querySelectorAll('.hud-btn, .home-offline-notice')].map((element) => {
+      const name = element.getAttribute('aria-label') ?? element.textContent ?? '';
+      const variant = /hud-btn--(danger|warn|ghost|select)/.exec(element.className)?.[1];
+      if (element.classList.contains('home-offline-notice')) return `notice: ${name}`;
+      return variant ? `${name} (${variant})` : name;
+    });
+  }
+
+  it.each<[string, Status, string | null, string[]]>([
+    ['not installed, online', { online: true }, null, ['Download']],
+    ['not installed, offline', { online: false }, null, ['notice: Internet connection required']],
+    ['not installed, check reports an update', { updateAvailable: true }, null, ['Download']],
+    ['installed, idle', { installed: true }, null, ['More actions', 'Launch the game']],
+    ['installed, offline', { installed: true, online: false }, null, ['More actions', 'Launch the game']],
+    ['installed with an update', { installed: true, updateAvailable: true }, null, ['Update (warn)', 'More actions', 'Launch the game']],
+    ['running', { installed: true, running: true }, null, ['More actions', 'Stop (danger)']],
+    ['running with an update', { installed: true, running: true, updateAvailable: true }, null, ['Update (warn)', 'More actions', 'Stop (danger)']],
+    ['running, multi-instance on', { installed: true, running: true }, 'true', ['More actions', 'Launch the game']],
+    ['running, multi-instance "TRUE"', { installed: true, running: true }, 'TRUE', ['More actions', 'Stop (danger)']],
+    ['running, multi-instance "1"', { installed: true, running: true }, '1', ['More actions', 'Stop (danger)']],
+    ['running, multi-instance empty', { installed: true, running: true }, '', ['More actions', 'Stop (danger)']],
+  ])('%s', async (_, status, multiInstance, expected) => {
+    if (multiInstance !== null) localStorage.setItem('quorvalix.multiInstance', multiInstance);
+    await mount(status);
+    expect(offered()).toEqual(expected);
+  });
+
+  it('switches from Download to Launch when the start-up check answers', async () => {
+    const view = await mount();
+    expect(offered()).toEqual(['Download']);
+    setStatus({ installed: true, gameVersion: '1.0.0' });
+    view.rerender(<HomePage />);
+    expect(offered()).toEqual(['More actions', 'Launch the game']);
+    expect(screen.getByText('Game version: 1.0.0')).toBeInTheDocument();
+  });
+
+  it('opens the game folder from the more-actions menu, silently on failure', async () => {
+    app.OpenInstallFolder.mockImplementation(failure('OpenInstallFolder', 'explorer missing'));
+    await mount({ installed: true });
+    fireEvent.click(screen.getByRole('button', { name: 'More actions' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Open game folder' }));
+    await flush();
+    expect(log).toEqual(['OpenInstallFolder']);
+    expect(errorLine()).toBeNull();
+  });
+});
+
+describe('launch and stop', () => {
+  it.each([
+    ['succeeds', answer('LaunchGame', null, 50)],
+    ['fails', failure('LaunchGame', 'file not found', 50)],
+  ])('marks the game running once LaunchGame %s', async (_, launch) => {
+    app.LaunchGame.mockImplementation(launch);
+    await mount({ installed: true });
+    fireEvent.click(screen.getByRole('button', { name: 'Launch the game' }));
+    await pass(49);
+    expect(log).toEqual(['LaunchGame']);
+    await pass(1);
+    expect(log).toEqual(['LaunchGame', 'setRunning(true)']);
+    expect(errorLine()).toBeNull();
+  });
+
+  it('starts one game per click without touching running when several instances are allowed', async () => {
+    localStorage.setItem('quorvalix.multiInstance', 'true');
+    await mount({ installed: true, running: true });
+    const launch = screen.getByRole('button', { name: 'Launch the game' });
+    fireEvent.click(launch);
+    fireEvent.click(launch);
+    fireEvent.click(launch);
+    await flush();
+    expect(log).toEqual(['LaunchGame', 'LaunchGame', 'LaunchGame']);
+  });
+
+  it('does not start a second game from a double click when only one instance is allowed', async () => {
+    app.LaunchGame.mockImplementation(answer('LaunchGame', null, 300));
+    await mount({ installed: true });
+    const launch = screen.getByRole('button', { name: 'Launch the game' });
+    fireEvent.click(launch);
+    fireEvent.click(launch);
+    await pass(300);
+    expect(log).toEqual(['LaunchGame', 'setRunning(true)']);
+  });
+
+  it('clears running after StopGame answers, even when it fails', async () => {
+    app.StopGame.mockImplementation(failure('StopGame', 'powershell not found', 20));
+    await mount({ installed: true, running: true });
+    fireEvent.click(screen.getByRole('button', { name: 'Stop' }));
+    await pass(19);
+    expect(log).toEqual(['StopGame']);
+    await pass(1);
+    expect(log).toEqual(['StopGame', 'setRunning(false)']);
+    expect(errorLine()).toBeNull();
+  });
+});
+
+describe('install run', () => {
+  async function openInstallDialog() {
+    fireEvent.click(screen.getByRole('button', { name: 'Download' }));
+    expect(dialog()).toHaveAccessibleName('Install the game');
+  }
+
+  it('moves to a folder picked with Browse before downloading', async () => {
+    await mount();
+    await openInstallDialog();
+    expect(within(dialog()).getByText(INSTALL_DIR)).toBeInTheDocument();
+
+    app.SelectInstallFolder.mockImplementation(answer('SelectInstallFolder', 'D:\\Games'));
+    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+    await flush();
+    expect(within(dialog()).getByText('D:\\Games')).toBeInTheDocument();
+
+    // After the move the back end reports the new folder.
+    app.GetInstallDir.mockImplementationOnce(answer('GetInstallDir', INSTALL_DIR));
+    app.GetInstallDir.mockImplementationOnce(answer('GetInstallDir', 'D:\\Games'));
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'CONFIRMER' }));
+    expect(overlay()).not.toBeNull();
+    await pass(600);
+    expect(log).toEqual([
+      'SelectInstallFolder',
+      'IsGameRunning',
+      'GetInstallDir',
+      'MoveInstallDir(D:\\Games)',
+      'DownloadGame',
+      'GetInstallDir',
+      'refresh',
+    ]);
+    expect(overlay()).toBeNull();
+    expect(errorLine()).toBeNull();
+  });
+
+  it('downloads into the current folder without a move, and re-reads the folder afterwards', async () => {
+    await mount();
+    await openInstallDialog();
+    // A cancelled picker changes nothing.
+    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+    await flush();
+    app.GetInstallDir.mockImplementationOnce(answer('GetInstallDir', INSTALL_DIR));
+    app.GetInstallDir.mockImplementationOnce(answer('GetInstallDir', 'C:\\Moved\\Elsewhere'));
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'CONFIRMER' }));
+    await pass(600);
+    expect(log).toEqual(['SelectInstallFolder', 'IsGameRunning', 'GetInstallDir', 'DownloadGame', 'GetInstallDir', 'refresh']);
+
+    // The re-read folder is what the dialog proposes next time.
+    await openInstallDialog();
+    expect(within(dialog()).getByText('C:\\Moved\\Elsewhere')).toBeInTheDocument();
+  });
+
+  it('keeps a folder picked before the mount read answers', async () => {
+    app.GetInstallDir.mockImplementation(answer('GetInstallDir', INSTALL_DIR, 1000));
+    app.SelectInstallFolder.mockImplementation(answer('SelectInstallFolder', 'E:\\Picked'));
+    await mount();
+    await openInstallDialog();
+    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+    await pass(1000);
+    expect(within(dialog()).getByText('E:\\Picked')).toBeInTheDocument();
+  });
+
+  it('keeps the chosen folder when the dialog is cancelled and starts nothing', async () => {
+    app.SelectInstallFolder.mockImplementation(answer('SelectInstallFolder', 'D:\\Games'));
+    await mount();
+    await openInstallDialog();
+    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+    await flush();
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'ANNULER' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    await openInstallDialog();
+    expect(within(dialog()).getByText('D:\\Games')).toBeInTheDocument();
+    expect(log).toEqual(['SelectInstallFolder']);
+    expect(overlay()).toBeNull();
+  });
+
+  it.each([
+    ['fails at the move', 'MoveInstallDir', 'target folder is not empty', ['IsGameRunning', 'GetInstallDir', 'MoveInstallDir(D:\\Games)']],
+    ['fails at the download', 'DownloadGame', 'download failed: HTTP 404', ['IsGameRunning', 'GetInstallDir', 'MoveInstallDir(D:\\Games)', 'DownloadGame']],
+  ] as const)('a run that %s within 100 ms keeps the overlay 600 ms, then shows the text unchanged', async (_, step, text, calls) => {
+    app.SelectInstallFolder.mockImplementation(answer('SelectInstallFolder', 'D:\\Games'));
+    app[step].mockImplementation(failure(step, text, 100));
+    await mount();
+    await openInstallDialog();
+    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+    await flush();
+    log.length = 0;
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'CONFIRMER' }));
+
+    await pass(599);
+    expect(overlay()).not.toBeNull();
+    expect(errorLine()).toBeNull();
+    await pass(1);
+    expect(overlay()).toBeNull();
+    expect(errorLine()).toHaveTextContent(new RegExp(`^${text}$`));
+    expect(log).toEqual(calls); // no re-read and no refresh after a failure
+  });
+
+  it('ends a slow run as soon as it is done and clears the last error when the next run starts', async () => {
+    app.DownloadGame.mockImplementation(failure('DownloadGame', 'no zip asset in the latest release'));
+    await mount();
+    await openInstallDialog();
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'CONFIRMER' }));
+    await pass(600);
+    expect(errorLine()).toHaveTextContent('no zip asset in the latest release');
+
+    app.DownloadGame.mockImplementation(answer('DownloadGame', null, 900));
+    await openInstallDialog();
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'CONFIRMER' }));
+    await flush();
+    expect(errorLine()).toBeNull();
+    await pass(899);
+    expect(overlay()).not.toBeNull();
+    await pass(1);
+    expect(overlay()).toBeNull();
+  });
+
+  it('labels the overlay from the progress events', async () => {
+    app.DownloadGame.mockImplementation(answer('DownloadGame', null, 1000));
+    await mount();
+    const emit = (payload: unknown) => act(() => bridge.handlers.get('install:download-progress')?.forEach((h) => h(payload)));
+    const bar = () => overlay()!.querySelector('.hud-progress')!;
+
+    emit({ stage: 'done', percent: 100 }); // from an earlier run: cleared when this one starts
+    await openInstallDialog();
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'CONFIRMER' }));
+    await flush();
+    expect(bar()).toHaveTextContent('DOWNLOADING0%');
+
+    emit({ stage: 'downloading', percent: 73 });
+    expect(bar()).toHaveTextContent('DOWNLOADING73%');
+    emit({ stage: 'extracting', percent: 40 });
+    expect(bar()).toHaveTextContent('EXTRACTING40%');
+    emit('garbage');
+    expect(bar()).toHaveTextContent('EXTRACTING40%');
+
+    await act(() => changeLanguage('fr'));
+    expect(bar()).toHaveTextContent('EXTRACTION40%');
+  });
+
+  it('holds back keys, window shortcuts included, while the overlay is up', async () => {
+    const seen = vi.fn();
+    window.addEventListener('keydown', seen);
+    try {
+      app.DownloadGame.mockImplementation(answer('DownloadGame', null, 1000));
+      await mount();
+      await openInstallDialog();
+      fireEvent.click(within(dialog()).getByRole('button', { name: 'CONFIRMER' }));
+      await flush();
+      fireEvent.keyDown(document.body, { key: 'F5' });
+      fireEvent.keyDown(document.body, { key: 'Tab' });
+      expect(seen).not.toHaveBeenCalled();
+      await pass(1000);
+      fireEvent.keyDown(document.body, { key: 'F5' });
+      expect(seen).toHaveBeenCalledTimes(1);
+    } finally {
+      window.removeEventListener('keydown', seen);
+    }
+  });
+});
+
+describe('update', () => {
+  it('updates at once when the game is not running', async () => {
+    await mount({ installed: true, updateAvailable: true });
+    fireEvent.click(screen.getByRole('button', { name: 'Update' }));
+    await flush();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(overlay()).not.toBeNull();
+    await pass(600);
+    expect(log).toEqual(['IsGameRunning', 'IsGameRunning', 'GetInstallDir', 'DownloadGame', 'GetInstallDir', 'refresh']);
+  });
+
+  it('asks first when the game runs; cancelling calls nothing more', async () => {
+    app.IsGameRunning.mockImplementation(answer('IsGameRunning', true));
+    await mount({ installed: true, updateAvailable: true, running: true });
+    fireEvent.click(screen.getByRole('button', { name: 'Update' }));
+    await flush();
+    expect(dialog()).toHaveAccessibleName('Close the game to update?');
+    expect(within(dialog()).getByText('// ATTENTION')).toBeInTheDocument();
+    expect(within(dialog()).getByRole('button', { name: 'Update' })).toHaveClass('hud-btn--danger');
+
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'Cancel' }));
+    await pass(1000);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(log).toEqual(['IsGameRunning']);
+    expect(overlay()).toBeNull();
+  });
+
+  it('on confirm stops the game, waits 500 ms, then updates in place', async () => {
+    app.IsGameRunning.mockImplementation(answer('IsGameRunning', true));
+    await mount({ installed: true, updateAvailable: true, running: true });
+    fireEvent.click(screen.getByRole('button', { name: 'Update' }));
+    await flush();
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'Update' }));
+    await flush();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(overlay()).not.toBeNull();
+    expect(log).toEqual(['IsGameRunning', 'IsGameRunning', 'StopGame', 'setRunning(false)']);
+
+    await pass(499);
+    expect(log).toHaveLength(4);
+    await pass(1);
+    expect(log.slice(4)).toEqual(['GetInstallDir', 'DownloadGame', 'GetInstallDir', 'refresh']);
+    await pass(100); // 600 ms since the start: the overlay goes
+    expect(overlay()).toBeNull();
+  });
+
+  it('starts one run from a double click', async () => {
+    app.IsGameRunning.mockImplementation(answer('IsGameRunning', false, 200));
+    await mount({ installed: true, updateAvailable: true });
+    const update = screen.getByRole('button', { name: 'Update' });
+    fireEvent.click(update);
+    fireEvent.click(update);
+    await pass(1000);
+    expect(log.filter((entry) => entry === 'DownloadGame')).toEqual(['DownloadGame']);
+  });
+});
+
+describe('runner gesture', () => {
+  const logo = () => document.querySelector('.home-logo-wrap')!;
+  const runner = () => screen.queryByTestId('runner');
+
+  function clicks(count: number, pause: number) {
+    for (let i = 0; i < count; i += 1) {
+      if (i > 0) act(() => vi.advanceTimersByTime(pause));
+      fireEvent.click(logo());
+    }
+  }
+
+  it('opens after seven clicks with pauses of 600 ms, portalled above the page', async () => {
+    const view = await mount();
+    clicks(6, 600);
+    expect(runner()).toBeNull();
+    act(() => vi.advanceTimersByTime(600));
+    fireEvent.click(logo());
+    expect(runner()).not.toBeNull();
+    expect(view.container.contains(runner())).toBe(false);
+
+    fireEvent.click(screen.getByRole('button', { name: 'close runner' }));
+    expect(runner()).toBeNull();
+    // The series starts again from nothing after opening.
+    fireEvent.click(logo());
+    expect(runner()).toBeNull();
+  });
+
+  it('starts a new series after a pause of 601 ms', async () => {
+    await mount();
+    clicks(6, 600);
+    act(() => vi.advanceTimersByTime(601));
+    clicks(6, 100); // the first of these counts as 1
+    expect(runner()).toBeNull();
+    act(() => vi.advanceTimersByTime(100));
+    fireEvent.click(logo());
+    expect(runner()).not.toBeNull();
+  });
+});
+
+describe('tagline and lifecycle', () => {
+  it('rotates every 5 s, wraps, and keeps its place across a language change', async () => {
+    await mount();
+    const line = () => document.querySelector('.rotating-tagline')!.textContent;
+    const first = line();
+    expect(first).toBe('Explore hostile and mysterious planets!');
+    const element = document.querySelector('.rotating-tagline__line');
+    await pass(4999);
+    expect(line()).toBe(first);
+    await pass(1);
+    expect(line()).toBe('Do everything in your power to earn your freedom.');
+    expect(document.querySelector('.rotating-tagline__line')).not.toBe(element); // drawn anew, fade restarts
+
+    await act(() => changeLanguage('fr'));
+    expect(line()).toBe('Faites tout ce qui est en votre pouvoir pour gagner votre liberté.');
+    await pass(15000);
+    expect(line()).toBe('Explorez des planètes hostiles et mystérieuses !');
+  });
+
+  it('drops its subscription and timers when left', async () => {
+    app.DownloadGame.mockImplementation(answer('DownloadGame', null, 5000));
+    const view = await mount();
+    fireEvent.click(screen.getByRole('button', { name: 'Download' }));
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'CONFIRMER' }));
+    await flush();
+    expect(bridge.handlers.get('install:download-progress')?.size).toBe(1);
+    view.unmount();
+    expect(bridge.handlers.get('install:download-progress')?.size).toBe(0);
+    expect(vi.getTimerCount()).toBe(1); // only the back end's pending answer is left
+  });
+});
