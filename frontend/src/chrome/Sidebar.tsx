@@ -6,7 +6,7 @@ import { openInBrowser } from '../bridge/shell';
 import { SOCIAL_KEYS, config, type SocialKey } from '../config';
 import { HudButton } from '../hud/HudButton';
 import { HudTooltip } from '../hud/HudTooltip';
-import logo from '../assets/logo.svg';
+import appIcon from '../assets/app-icon.svg';
 import { AstronautIcon, BrandIcon } from './icons';
 import type { PageName } from './pages';
 
@@ -33,7 +33,7 @@ export function Sidebar({ activePage, onNavigate }: SidebarProps) {
   const { t } = useTranslation();
   return (
     <nav className="sidebar">
-      <img className="sidebar-logo" src={logo} alt="Quorvalix Launcher" width={50} height={50} draggable={false} />
+      <img className="sidebar-logo" src={appIcon} alt="Quorvalix Launcher" width={50} height={50} draggable={false} />
       <div className="sidebar-nav">
         {PAGES.map(({ page, icon }) => (
           <div key={page} className="sidebar-icon-wrap">
