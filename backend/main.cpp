@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/application_icons.hpp"
 #include "app/bindings.hpp"
 #include "app/embedded_frontend.hpp"
 #include "app/loopback_feed.hpp"
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
       .frameless = true,
       .background = {0x1B, 0x26, 0x36, 1.0},
   };
+  for (const Asset& picture : applicationIcons().all()) {
+    options.windowIcons.push_back(picture.bytes);
+  }
   options.assets = &launcherAssets();
   options.onStartup = [&app](ShellContext& ctx) { app.startup(ctx); };
   options.service = &service;

@@ -3,7 +3,9 @@
 // end, with the page able to call one bound service and to receive its events.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "bridge/operation_table.hpp"
 #include "bridge/shell_context.hpp"
@@ -29,6 +31,9 @@ struct WindowOptions {
 struct ShellOptions {
   WindowOptions window;
   const AssetBundle* assets = nullptr;  // served at app://main/, start page index.html
+  // The window's icon as PNG pictures of several sizes; the desktop picks the size it shows.
+  // Pictures that cannot be read are left out.
+  std::vector<std::span<const unsigned char>> windowIcons;
   // Called once on the window's thread before the page can make its first call.
   std::function<void(ShellContext&)> onStartup;
   const OperationTable* service = nullptr;  // the one bound service

@@ -13,6 +13,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -71,6 +72,26 @@ std::string gtkColour(const Colour& c) {
   char text[32];
   std::snprintf(text, sizeof text, "#%02X%02X%02X", c.red, c.green, c.blue);
   return text;
+}
+
+// Gives the window, and every dialog it opens, its icon from PNG pictures in memory. A picture that
+// cannot be read is skipped: it costs the icon, never the window.
+void setWindowIcons(GtkWindow* window, const std::vector<std::span<const unsigned char>>& pictures) {
+  GList* icons = nullptr;
+  for (const auto& picture : pictures) {
+    GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    if (!loader) continue;
+    const bool written =
+        gdk_pixbuf_loader_write(loader.get(), picture.data(), picture.size(), nullptr);
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    if (pixbuf) icons = g_list_append(icons, g_object_ref(pixbuf));
+  }
+  if (icons) {
+    gtk_window_set_default_icon_list(icons);
+    gtk_window_set_icon_list(window, icons);
+  }
+  g_list_free_full(icons, g_object_unref);
 }
 
 // The shell's state shared with worker threads. Workers keep it alive through a shared_ptr, so an
@@ -158,6 +179,7 @@ class GtkShell final : public ShellContext {
     gtk_window_set_resizable(GTK_WINDOW(window_), w.resizable);
     gtk_window_set_decorated(GTK_WINDOW(window_), !w.frameless);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    setWindowIcons(GTK_WINDOW(window_), options_.windowIcons);
     GdkGeometry limits{};
     int hints = 0;
     if (w.minWidth > 0 && w.minHeight > 0) {
