@@ -61,7 +61,9 @@ export function LauncherUpdatePrompt() {
   const mounted = useRef(false);
   // Mirrors the phase for the click handler, so two quick clicks start one update.
   const phaseRef = useRef<UpdatePhase>(phase);
-  phaseRef.current = phase;
+  useEffect(() => {
+    phaseRef.current = phase;
+  }, [phase]);
 
   // Read on every drawing: the settings page may change it at any time.
   const autoUpdate = readFlag(STORAGE_KEYS.autoUpdate);
