@@ -51,7 +51,7 @@ while read -r soname; do
   covered=0
   for package in "${declared[@]}"; do
     dpkg-query -W -f '${Depends}' "$package" | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/:any//; s/ //g' |
-      grep -qx "$owner" && covered=1
+      grep -x "$owner" >/dev/null && covered=1
   done
   ((covered)) || fault "$soname ($owner) is linked but neither declared nor brought by a declared package"
 done < <(objdump -p "$root/usr/bin/quorvalix-launcher" | awk '$1 == "NEEDED" { print $2 }')
