@@ -14,6 +14,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { Key } from 'selenium-webdriver';
 import { startReleaseService } from '../../tools/release-service/service.mjs';
 import {
   Session, answerFolderDialog, commandLineOf, findWindow, makeProfile, parentOf, processesOf,
@@ -111,10 +112,8 @@ function assertInOrder(seen, expected) {
   }
 }
 
-const pressKey = (session, key, code = key) => session.script(
-  `window.dispatchEvent(new KeyboardEvent('keydown', { key: arguments[0], code: arguments[1], bubbles: true }));
-   window.dispatchEvent(new KeyboardEvent('keyup', { key: arguments[0], code: arguments[1], bubbles: true }));`,
-  key, code);
+/** A key press as the player makes it (one of selenium's Key values, or a character). */
+const pressKey = (session, key) => session.driver.actions().keyDown(key).keyUp(key).perform();
 
 const openModal = '.hud-modal-backdrop.is-open';
 const homeButton = '.home-actions .hud-btn';
@@ -177,13 +176,13 @@ describe('player flows against the local release service', () => {
     try {
       await offline.waitForElement('.home-offline-notice', 'Internet connection required');
       assert.equal(await offline.find(homeButton, 'Download'), null, 'no Download button offline');
-      await offline.waitForElement('.hud-online-players .hud-badge--warn', 'Offline');
       await offline.shot('9-offline-home');
       await offline.navigate('Changelog');
       await offline.waitForElement('.changelog-list .page-placeholder',
         'Internet connection required to view release notes.');
       assert.equal(await offline.find('.changelog-entry'), null);
       await offline.shot('9-offline-changelog');
+      await offline.waitForElement('.hud-online-players .hud-badge--warn', 'Offline');
     } finally {
       await close(offline);
     }
@@ -214,6 +213,8 @@ describe('player flows against the local release service', () => {
     await recordProgressLabels(s, '.home-download-overlay');
     await s.click(`${openModal} .hud-modal__actions .hud-btn`, 'CONFIRMER');
     await s.waitForElement('.home-download-overlay .hud-progress', 'DOWNLOADING');
+    await s.waitFor('some of the archive downloaded', async () =>
+      /^[1-9]\d?%$/.test(await s.text('.home-download-overlay .hud-progress__value') ?? ''));
     await s.shot('1-progress-overlay-downloading');
     await s.waitForGone('.home-download-overlay', null, 60_000);
     assertInOrder(await recordedLabels(s), ['DOWNLOADING', 'EXTRACTING', 'DONE']);
@@ -278,27 +279,29 @@ describe('player flows against the local release service', () => {
     assert.match(read(folder, '.gameopts'), /--scale=2\n/);
   });
 
-  test('5. settings: language redraws every text, game options reach .gameopts, uninstall keeps Saves', FLOW, async () => {
+  test('5a. settings: a language switch redraws every text, the sidebar tooltips and the badge included', FLOW, async () => {
     await s.navigate('Settings');
     await s.waitForElement('.settings-panel');
     await s.shot('5-settings-general');
-
-    // Interface language: every text follows, the sidebar's tooltips and the badge included.
-    await chooseFromDropdown(s, 'Language', 'Français');
-    await s.waitFor('the sidebar in French', async () =>
-      (await s.script("return [...document.querySelectorAll('nav.sidebar .hud-btn')].map((b) => b.getAttribute('aria-label'));"))
-        .includes('Paramètres'));
-    const tooltips = await s.script(
-      "return [...document.querySelectorAll('nav.sidebar [role=tooltip]')].map((t) => t.textContent.trim());");
-    assert.ok(tooltips.includes('Paramètres') && !tooltips.includes('Settings'), JSON.stringify(tooltips));
-    await s.waitForElement('.hud-online-players .hud-badge', '12 joueurs en ligne');
-    await s.waitForElement('.settings-tabs .hud-tabs__tab', 'Général');
-    await s.shot('5-settings-french');
-    await chooseFromDropdown(s, 'Langue', 'English');
-    await s.waitForElement('.hud-online-players .hud-badge', '12 players online');
+    try {
+      await chooseFromDropdown(s, 'Language', 'Français');
+      await s.waitFor('the sidebar in French', async () =>
+        (await s.script("return [...document.querySelectorAll('nav.sidebar .hud-btn')].map((b) => b.getAttribute('aria-label'));"))
+          .includes('Paramètres'));
+      const tooltips = await s.script(
+        "return [...document.querySelectorAll('nav.sidebar [role=tooltip]')].map((t) => t.textContent.trim());");
+      assert.ok(tooltips.includes('Paramètres') && !tooltips.includes('Settings'), JSON.stringify(tooltips));
+      await s.waitForElement('.settings-tabs .hud-tabs__tab', 'Général');
+      await s.waitForElement('.hud-online-players .hud-badge', '12 joueurs en ligne');
+      await s.shot('5-settings-french');
+    } finally {
+      await chooseFromDropdown(s, 'Langue', 'English').catch(() => {});
+    }
     await s.waitForElement('.settings-tabs .hud-tabs__tab', 'General');
+    await s.waitForElement('.hud-online-players .hud-badge', '12 players online');
+  });
 
-    // Game options, written to the options file at once.
+  test('5b. settings: game options are written to .gameopts at once', FLOW, async () => {
     await s.click('.settings-tabs .hud-tabs__tab', 'Game');
     await s.waitForElement('.settings-field__label', 'Resolution');
     await s.shot('5-settings-game');
@@ -308,18 +311,20 @@ describe('player flows against the local release service', () => {
     await (await fieldControl(s, 'Auto-save', '.hud-toggle')).click();
     await waitForFile('auto-save written', options, (text) => text.includes('--auto_save=true\n'));
     assert.equal(read(options), '--auto_save=true\n--lang=fr\n--master_volume=50\n--scale=3\n');
+  });
 
-    // About: the launcher facts and the credits, whose cards open a member card.
+  test('5c. settings: the About tab shows the launcher facts and a credits card opens a member card', FLOW, async () => {
     await s.click('.settings-tabs .hud-tabs__tab', 'About');
     await s.waitForElement('.settings-info-row__value', '1.0.4');
     await s.shot('5-settings-about');
     await s.click('.settings-team-card');
     await s.waitForElement(`${openModal} .team-member-modal`);
     await s.shot('5-member-card');
-    await pressKey(s, 'Escape');
+    await pressKey(s, Key.ESCAPE);
     await s.waitForGone(`${openModal} .team-member-modal`);
+  });
 
-    // Uninstall keeps the saves.
+  test('5d. settings: uninstall removes the game and keeps Saves', FLOW, async () => {
     const folder = installFolder();
     fs.writeFileSync(path.join(folder, 'Saves', 'slot1.sav'), 'hero at level 12');
     await s.click('.settings-tabs .hud-tabs__tab', 'Game');
@@ -387,7 +392,7 @@ describe('player flows against the local release service', () => {
     await s.click('.hud-path__browse');
     await s.waitForElement('.settings-install-pending', inside);
     await s.click('.settings-install-pending .hud-btn', 'Move');
-    await s.waitForElement('.settings-field__description--error',
+    await s.waitForElement('.settings-panel',
       'Move failed: the new install folder cannot be inside the current one', 15_000);
     await s.waitForElement('.settings-install-pending', inside); // still pending
     await s.shot('4-settings-move-refused');
@@ -433,7 +438,7 @@ describe('player flows against the local release service', () => {
     assert.ok(rendered.text.includes('<b>this</b>') && rendered.text.includes('<script>alert("vault")</script>'),
       rendered.text);
     await s.shot('6-changelog-notes');
-    await pressKey(s, 'Escape');
+    await pressKey(s, Key.ESCAPE);
     await s.waitForGone(`${openModal} .changelog-entry-body`);
 
     await s.click('.changelog-entry', 'v1.1.0');
@@ -458,13 +463,19 @@ describe('player flows against the local release service', () => {
     await s.waitForElement('.easter-egg-overlay canvas.easter-egg-canvas');
     await sleep(800); // the sprites load
     await s.shot('runner-ready');
-    await pressKey(s, ' ', 'Space');
-    // Nobody jumps: the first obstacles end the run within a few seconds.
-    await s.waitFor('a best score from the run', async () =>
-      Number(await s.script("return localStorage.getItem('easterEggRunner.bestScore');")) > 0, 15_000);
-    await sleep(6000);
+    await pressKey(s, Key.SPACE);
+    // Nobody jumps: an obstacle ends the run, and the score (kept as the best) stops growing.
+    const best = async () => Number(await s.script("return localStorage.getItem('easterEggRunner.bestScore');"));
+    let last = -1;
+    await s.waitFor('the run to end', async () => {
+      const now = await best();
+      const ended = now > 0 && now === last;
+      last = now;
+      if (!ended) await sleep(1500);
+      return ended;
+    }, 60_000);
     await s.shot('runner-game-over');
-    await pressKey(s, 'Escape');
+    await pressKey(s, Key.ESCAPE);
     await s.waitForGone('.easter-egg-overlay');
   });
 

@@ -328,9 +328,16 @@ export async function screenShot(folder, name) {
   return file;
 }
 
-/** Saves window `id` as <folder>/<name>.png. */
+/** Saves window `id` as <folder>/<name>.png; a window that has just appeared gets a few seconds. */
 export async function windowShot(id, folder, name) {
   const file = path.join(folder, `${name}.png`);
-  await run('import', ['-window', id, file], { timeout: 10_000 });
-  return file;
+  for (let tries = 0; ; tries++) {
+    try {
+      await run('import', ['-window', id, file], { timeout: 10_000 });
+      return file;
+    } catch (error) {
+      if (tries >= 20) throw error;
+      await sleep(250); // not mapped yet
+    }
+  }
 }

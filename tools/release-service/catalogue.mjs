@@ -147,7 +147,15 @@ export function gameArchive(gameProgram, version, index) {
     { name: `Data/maps/region-${index + 1}.map`, data: `region ${index + 1} of ${version}\n` },
     { name: 'Data/readme.txt', data: `Quorvalix ${version}: a demo build for the launcher.\n` },
     { name: 'Saves/' },
+    // Last and large once unpacked: unpacking takes long enough for its progress to be seen.
+    { name: 'Data/textures.pak', data: textures(version) },
   ]);
+}
+
+// 48 MiB of well compressible data, so the archive stays small.
+function textures(version) {
+  const line = Buffer.from(`quorvalix ${version} texture atlas row `.padEnd(64, '.'));
+  return Buffer.concat(Array(48 * 1024 * 1024 / line.length).fill(line));
 }
 
 /**

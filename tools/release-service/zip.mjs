@@ -14,7 +14,7 @@ const CRC_TABLE = (() => {
 
 export function crc32(bytes) {
   let crc = 0xffffffff;
-  for (const byte of bytes) crc = CRC_TABLE[(crc ^ byte) & 0xff] ^ (crc >>> 8);
+  for (let i = 0, n = bytes.length; i < n; i++) crc = CRC_TABLE[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
   return (crc ^ 0xffffffff) >>> 0;
 }
 
@@ -35,7 +35,8 @@ export function makeZip(entries) {
     const name = Buffer.from(entry.name, 'utf8');
     const data = folder ? Buffer.alloc(0) : Buffer.from(entry.data ?? '');
     const deflate = !folder && !entry.store && data.length > 0;
-    const body = deflate ? zlib.deflateRawSync(data, { level: 9 }) : data;
+    // Large entries trade a little size for speed: the service packs its archives at every start.
+    const body = deflate ? zlib.deflateRawSync(data, { level: data.length > (4 << 20) ? 1 : 9 }) : data;
     const crc = crc32(data);
     const method = deflate ? 8 : 0;
     const mode = folder ? 0o40000 | (entry.mode ?? 0o755) : 0o100000 | (entry.mode ?? 0o644);
