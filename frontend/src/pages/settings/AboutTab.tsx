@@ -1,5 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { TeamGrid } from '../credits/TeamGrid';
+import type { TeamMember } from '../credits/roster';
 
 /** Names the desktop framework, the interface library and the back end's language of this edition. */
 export const TECHNOLOGIES = 'WebKitGTK · React · C++';
@@ -8,15 +9,19 @@ export interface AboutTabProps {
   platform: string | null;
   launcherVersion: string | null;
   launcherLatestVersion: string | null;
+  members: readonly TeamMember[];
+  onSelectMember: (member: TeamMember) => void;
 }
 
 function listOf(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : [];
 }
 
-export function AboutTab({ platform, launcherVersion, launcherLatestVersion }: AboutTabProps) {
+export function AboutTab({ platform, launcherVersion, launcherLatestVersion, members, onSelectMember }: AboutTabProps) {
   const { t } = useTranslation();
   const paragraphs = listOf(t('settings.about.paragraphs', { returnObjects: true }));
+  const team = members.filter((member) => member.group === 'team');
+  const contributors = members.filter((member) => member.group === 'contributor');
   const facts = [
     { label: t('settings.launcher.currentVersion'), value: launcherVersion || '—' },
     { label: t('settings.launcher.latestVersion'), value: launcherLatestVersion || '—' },
@@ -42,9 +47,9 @@ export function AboutTab({ platform, launcherVersion, launcherLatestVersion }: A
         ))}
       </dl>
       <h3 className="settings-about__heading settings-about__heading--team">{t('settings.about.teamTitle')}</h3>
-      <TeamGrid />
+      <TeamGrid members={team} onSelect={onSelectMember} />
       <h3 className="settings-about__heading settings-about__heading--team">{t('settings.about.contributorsTitle')}</h3>
-      <TeamGrid />
+      <TeamGrid members={contributors} onSelect={onSelectMember} />
     </div>
   );
 }

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import i18next from 'i18next';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { changeLanguage } from '../../i18n/setup';
+import { teamMembers } from '../credits/roster';
 import { SettingsPage } from './SettingsPage';
 
 const app = vi.hoisted(() => ({
@@ -559,5 +560,22 @@ describe('about tab', () => {
     shell.getEnvironment.mockRejectedValue('no runtime');
     await mount('About');
     expect(facts().slice(0, 3).map(([, value]) => value)).toEqual(['—', '—', '—']);
+  });
+
+  it('shows each group in its own grid, and a card opens the member card until it is closed', async () => {
+    await mount('About');
+    const grids = [...document.querySelectorAll('.settings-team')];
+    const names = (grid: Element) => [...grid.querySelectorAll('.settings-team-card__name')].map((name) => name.textContent);
+    const roster = teamMembers();
+    expect(grids.map(names)).toEqual([
+      roster.filter((member) => member.group === 'team').map((member) => member.name),
+      roster.filter((member) => member.group === 'contributor').map((member) => member.name),
+    ]);
+
+    const someone = roster.find((member) => member.group === 'contributor')!;
+    fireEvent.click(within(grids[1] as HTMLElement).getByText(someone.name));
+    const card = screen.getByRole('dialog', { name: someone.name });
+    fireEvent.click(within(card).getByRole('button', { name: 'Fermer' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });

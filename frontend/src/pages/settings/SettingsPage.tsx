@@ -1,6 +1,9 @@
+import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLauncherState } from '../../bridge/LauncherStateProvider';
 import { HudModal, HudPanel, HudTabs } from '../../hud';
+import { teamMembers, type TeamMember } from '../credits/roster';
+import { TeamMemberModal } from '../credits/TeamMemberModal';
 import { AboutTab } from './AboutTab';
 import { GameTab } from './GameTab';
 import { GeneralTab } from './GeneralTab';
@@ -19,6 +22,8 @@ export function SettingsPage() {
   const options = useGameOptions(installed);
   const move = useInstallMove(refresh);
   const uninstall = useUninstall(setRunning, refresh);
+  const members = useMemo(() => teamMembers(), []);
+  const [memberShown, setMemberShown] = useState<TeamMember | null>(null);
 
   const tabs = [
     { id: 'general', label: t('settings.tabs.general'), content: <GeneralTab general={general} /> },
@@ -43,6 +48,8 @@ export function SettingsPage() {
           platform={general.platform}
           launcherVersion={launcherVersion}
           launcherLatestVersion={launcherLatestVersion}
+          members={members}
+          onSelectMember={setMemberShown}
         />
       ),
     },
@@ -77,6 +84,7 @@ export function SettingsPage() {
       >
         {t('settings.game.uninstallConfirmDescription')}
       </HudModal>
+      <TeamMemberModal member={memberShown} onClose={() => setMemberShown(null)} />
       {move.moving && <MoveOverlay progress={move.progress} />}
     </div>
   );
