@@ -252,7 +252,12 @@ export function HomePage() {
 
       <RotatingTagline />
 
-      {error !== null && <div className="home-download-error">{error}</div>}
+      {error !== null && (
+        // Above the Update button too, when a failed update leaves it in place.
+        <div className={actions.update ? 'home-download-error home-download-error--high' : 'home-download-error'}>
+          {error}
+        </div>
+      )}
 
       <div className="home-actions">
         {actions.update && (
