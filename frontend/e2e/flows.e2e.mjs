@@ -88,19 +88,21 @@ const read = (...parts) => fs.readFileSync(path.join(...parts), 'utf8');
 
 /** Records, in the page, every distinct label the progress bar inside `overlay` shows. */
 function recordProgressLabels(session, overlay) {
+  // A mutation observer sees every label the page puts in place, however briefly.
   return session.script(
-    `clearInterval(window.__e2eTimer);
-     window.__e2eLabels = [];
-     window.__e2eTimer = setInterval(() => {
+    `window.__e2eRecorder?.disconnect();
+     const seen = (window.__e2eLabels = []);
+     const note = () => {
        const label = document.querySelector(arguments[0] + ' .hud-progress__head span')?.textContent;
-       const seen = window.__e2eLabels;
        if (label && seen[seen.length - 1] !== label) seen.push(label);
-     }, 5);`,
+     };
+     window.__e2eRecorder = new MutationObserver(note);
+     window.__e2eRecorder.observe(document.body, { subtree: true, childList: true, characterData: true });`,
     overlay);
 }
 
 async function recordedLabels(session) {
-  return session.script('clearInterval(window.__e2eTimer); return window.__e2eLabels;');
+  return session.script('window.__e2eRecorder?.disconnect(); return window.__e2eLabels;');
 }
 
 function assertInOrder(seen, expected) {

@@ -147,9 +147,18 @@ export function gameArchive(gameProgram, version, index) {
     { name: `Data/maps/region-${index + 1}.map`, data: `region ${index + 1} of ${version}\n` },
     { name: 'Data/readme.txt', data: `Quorvalix ${version}: a demo build for the launcher.\n` },
     { name: 'Saves/' },
-    // Last and large once unpacked: unpacking takes long enough for its progress to be seen.
+    // Many small files and a large one, as a real game has: unpacking takes long enough for its
+    // progress to be seen.
+    ...sprites(version),
     { name: 'Data/textures.pak', data: textures(version) },
   ]);
+}
+
+function sprites(version) {
+  return Array.from({ length: 3000 }, (_, i) => ({
+    name: `Data/sprites/${String(Math.floor(i / 100)).padStart(2, '0')}/sprite-${String(i).padStart(4, '0')}.txt`,
+    data: `sprite ${i} of ${version}\n`.repeat(64),
+  }));
 }
 
 // 48 MiB of well compressible data, so the archive stays small.
