@@ -12,13 +12,23 @@ const shell = vi.hoisted(() => ({
   subscribeEvent: vi.fn(() => () => {}),
 }));
 vi.mock('../bridge/shell', () => shell);
-vi.mock('../bridge/app', () => ({
-  GetGameVersion: () => Promise.resolve(''),
-  GetGameVersionCheck: () => Promise.resolve({ currentVersion: '', latestVersion: '', updateAvailable: true }),
-  GetLauncherVersion: () => Promise.resolve('1.0.4'),
-  GetLauncherVersionCheck: () => Promise.resolve({ currentVersion: '1.0.4', latestVersion: '1.0.4', updateAvailable: false }),
-  IsGameRunning: () => Promise.resolve(false),
-}));
+// Every operation answers something harmless; the ones the frame reads answer a real state.
+vi.mock('../bridge/app', async (importOriginal) => {
+  const actual = await importOriginal<Record<string, unknown>>();
+  const harmless = Object.fromEntries(Object.keys(actual).map((name) => [name, () => Promise.resolve(null)]));
+  return {
+    ...harmless,
+    GetGameVersion: () => Promise.resolve(''),
+    GetGameVersionCheck: () => Promise.resolve({ currentVersion: '', latestVersion: '', updateAvailable: true }),
+    GetLauncherVersion: () => Promise.resolve('1.0.4'),
+    GetLauncherVersionCheck: () =>
+      Promise.resolve({ currentVersion: '1.0.4', latestVersion: '1.0.4', updateAvailable: false }),
+    GetGameReleases: () => Promise.resolve([]),
+    GetLauncherReleases: () => Promise.resolve([]),
+    GetInstallDir: () => Promise.resolve('/games/quorvalix'),
+    IsGameRunning: () => Promise.resolve(false),
+  };
+});
 
 const marker = (element: Element) => getComputedStyle(element).getPropertyValue('--quorvalix-draggable').trim();
 
@@ -90,7 +100,7 @@ describe('sidebar', () => {
 
     fireEvent.click(changelog);
     expect(changelog).toHaveAttribute('aria-pressed', 'true');
-    expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Changelog');
+    expect(document.querySelector('.app-content-inner')!.firstElementChild).toHaveClass('changelog-page');
 
     fireEvent.click(home);
     const again = document.querySelector('.app-content-inner')!.firstElementChild;
@@ -128,7 +138,8 @@ describe('sidebar', () => {
   });
 
   it('shows the logo with its name', async () => {
-    await mount();
-    expect(screen.getByRole('img', { name: 'Quorvalix Launcher' })).toHaveClass('sidebar-logo');
+    const { container } = await mount();
+    const sidebar = container.querySelector('.app-layout > :first-child') as HTMLElement;
+    expect(within(sidebar).getByRole('img', { name: 'Quorvalix Launcher' })).toHaveClass('sidebar-logo');
   });
 });
