@@ -145,6 +145,9 @@ class ReleaseService {
 
   /** The switches as one JSON object, as POST /_service/control takes them. */
   control(changes) {
+    if (!changes || typeof changes !== 'object' || Array.isArray(changes)) {
+      throw new Error('expected a JSON object of switches');
+    }
     if ('gameReleases' in changes) this.setGameReleases(Number(changes.gameReleases));
     if ('offerLauncherUpdate' in changes) this.offerLauncherUpdate(changes.offerLauncherUpdate);
     if ('tamperSignature' in changes) this.tamperSignature(changes.tamperSignature);

@@ -1,0 +1,199 @@
+// The local release service as the launcher sees it: release lists, asset downloads through the
+// redirect, the faults on purpose, the presence socket and the control switches.
+//   node --test tools/release-service/service.test.mjs
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startReleaseService } from './service.mjs';
+
+const require = createRequire(new URL('../../frontend/package.json', import.meta.url));
+const WebSocket = require('ws');
+
+const GAME = 'quorvalix/quorvalix-game';
+const LAUNCHER = 'quorvalix/quorvalix-launcher';
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvalix-release-service-'));
+const program = (name, text) => {
+  const file = path.join(work, name);
+  fs.writeFileSync(file, text, { mode: 0o755 });
+  return file;
+};
+const ZERO_SIGNATURE = Buffer.alloc(64);
+const config = {
+  port: 0,
+  gameRepo: GAME,
+  launcherRepo: LAUNCHER,
+  launcherVersion: '1.0.4',
+  game: program('game', 'a stand-in game program'),
+  launcher: program('launcher', 'the current launcher'),
+  nextLauncher: program('next', 'the next launcher'),
+  nextLauncherVersion: '2.0.0',
+  // A stand-in for the maintainer tool: "sign <secret> <file>" writes <file>.sig, 64 zero bytes.
+  signTool: program('sign', `#!/bin/sh\nprintf '%s\\n' '${Buffer.alloc(64).toString('base64')}' > "$3.sig"\n`),
+  secretKey: 'unused',
+  workFolder: path.join(work, 'service'),
+};
+
+let service;
+before(async () => {
+  service = await startReleaseService(config, { log: null, presenceIntervalMs: 60_000 });
+});
+after(async () => {
+  await service.stop();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+const releases = async (repo) => {
+  const response = await fetch(`${service.url}/repos/${repo}/releases`, { headers: { Connection: 'close' } });
+  return { status: response.status, body: await response.json() };
+};
+
+/** Downloads `url` following the redirect; gives the status, announced length and bytes received. */
+async function download(url) {
+  const response = await fetch(url, { headers: { Connection: 'close' } });
+  const announced = Number(response.headers.get('content-length'));
+  try {
+    const bytes = Buffer.from(await response.arrayBuffer());
+    return { status: response.status, announced, received: bytes.length, redirected: response.redirected };
+  } catch (error) {
+    return { status: response.status, announced, failed: error.cause?.code ?? error.message };
+  }
+}
+
+describe('release lists', () => {
+  test('the game repository answers its releases newest first, each with its archive', async () => {
+    const { status, body } = await releases(GAME);
+    assert.equal(status, 200);
+    assert.deepEqual(body.map((release) => release.tag_name), ['v1.2.0', 'v1.1.0', 'v1.0.0']);
+    for (const release of body) {
+      assert.deepEqual(Object.keys(release).filter((key) => ['tag_name', 'name', 'body', 'published_at', 'html_url', 'assets'].includes(key)).sort(),
+        ['assets', 'body', 'html_url', 'name', 'published_at', 'tag_name']);
+      assert.match(release.published_at, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/);
+      assert.deepEqual(release.assets.map((asset) => asset.name), [`Quorvalix-${release.tag_name.slice(1)}.zip`]);
+      const fetched = await download(release.assets[0].browser_download_url);
+      assert.deepEqual(fetched, { status: 200, announced: release.assets[0].size, received: release.assets[0].size, redirected: true });
+    }
+    const published = body.map((release) => Date.parse(release.published_at));
+    assert.deepEqual(published, [...published].sort((a, b) => b - a));
+  });
+
+  test('the launcher repository offers the newer launcher only when asked to', async () => {
+    const shown = async () => (await releases(LAUNCHER)).body.map((release) => [release.tag_name, release.name]);
+    assert.deepEqual(await shown(), [['v1.0.4', 'Launcher 1.0.4'], ['v1.0.3', null], ['v1.0.2', 'Launcher 1.0.2']]);
+    service.offerLauncherUpdate(true);
+    try {
+      const [newest] = (await releases(LAUNCHER)).body;
+      assert.equal(newest.tag_name, 'v2.0.0');
+      const url = (name) => newest.assets.find((asset) => asset.name === name).browser_download_url;
+      assert.equal((await download(url('Quorvalix-Launcher.exe'))).received, 'the next launcher'.length);
+      const signature = async () => Buffer.from((await (await fetch(url('Quorvalix-Launcher.exe.sig'),
+        { headers: { Connection: 'close' } })).text()).trim(), 'base64');
+      assert.ok((await signature()).equals(ZERO_SIGNATURE));
+      // Tampered: still 64 bytes of Base64, one bit off, so only the check itself can refuse it.
+      service.tamperSignature(true);
+      const tampered = await signature();
+      assert.equal(tampered.length, 64);
+      assert.equal(tampered.compare(ZERO_SIGNATURE), 1);
+    } finally {
+      service.offerLauncherUpdate(false);
+      service.tamperSignature(false);
+    }
+  });
+
+  test('an unknown repository or path answers 404 with a JSON body', async () => {
+    assert.equal((await releases('someone/else')).status, 404);
+    const response = await fetch(`${service.url}/nothing/here`, { headers: { Connection: 'close' } });
+    assert.equal(response.status, 404);
+    assert.equal((await response.json()).message, 'Not Found');
+  });
+});
+
+describe('downloads with faults on purpose', () => {
+  test('each fault breaks only its kind of asset, and clearing it restores the download', async () => {
+    const [latest] = (await releases(GAME)).body;
+    const url = latest.assets[0].browser_download_url;
+    const size = latest.assets[0].size;
+    const cases = [
+      { kind: '404', expect: (r) => assert.equal(r.status, 404) },
+      // The connection goes half way: fewer bytes than announced.
+      { kind: 'cut', expect: (r) => { assert.equal(r.announced, size); assert.ok(r.failed, JSON.stringify(r)); } },
+      { kind: 'slow', slowMs: 300, expect: (r, ms) => { assert.equal(r.received, size); assert.ok(ms >= 250, `${ms} ms`); } },
+    ];
+    for (const { kind, slowMs, expect } of cases) {
+      service.setFault('game', kind, slowMs);
+      service.setFault('launcher', '404'); // another kind's fault changes nothing here
+      const started = Date.now();
+      expect(await download(url), Date.now() - started);
+      service.setFault('game', null);
+      service.setFault('launcher', null);
+      assert.equal((await download(url)).received, size, `${kind} cleared`);
+    }
+  });
+
+  test('throttling slows a download down without changing it', async () => {
+    const [latest] = (await releases(GAME)).body;
+    service.setThrottle(latest.assets[0].size * 4); // about a quarter of a second
+    try {
+      const started = Date.now();
+      assert.equal((await download(latest.assets[0].browser_download_url)).received, latest.assets[0].size);
+      assert.ok(Date.now() - started >= 150);
+    } finally {
+      service.setThrottle(0);
+    }
+  });
+});
+
+describe('presence and control', () => {
+  const nextMessage = (socket) => new Promise((resolve, reject) => {
+    socket.once('message', (data) => resolve(JSON.parse(String(data))));
+    socket.once('error', reject);
+  });
+
+  test('the socket gets the count on connecting and each change; it closes when the service stops', async () => {
+    service.setOnlinePlayers(12);
+    const address = `${service.url.replace('http', 'ws')}/api/v1/ws/presence`;
+    let socket = new WebSocket(address);
+    assert.deepEqual(await nextMessage(socket), { onlinePlayers: 12 });
+    const pushed = nextMessage(socket);
+    service.setOnlinePlayers(1);
+    assert.deepEqual(await pushed, { onlinePlayers: 1 });
+
+    const closed = new Promise((resolve) => socket.once('close', resolve));
+    await service.stop();
+    await closed;
+    await service.start();
+    socket = new WebSocket(address);
+    assert.deepEqual(await nextMessage(socket), { onlinePlayers: 1 });
+    socket.close();
+
+    const elsewhere = new WebSocket(`${service.url.replace('http', 'ws')}/somewhere/else`);
+    await assert.rejects(new Promise((resolve, reject) => {
+      elsewhere.once('open', resolve);
+      elsewhere.once('error', reject);
+    }));
+  });
+
+  test('POST /_service/control changes the switches and answers the new state', async () => {
+    const post = async (changes) => {
+      const response = await fetch(`${service.url}/_service/control`, {
+        method: 'POST',
+        body: typeof changes === 'string' ? changes : JSON.stringify(changes),
+        headers: { Connection: 'close' },
+      });
+      return { status: response.status, body: await response.json() };
+    };
+    try {
+      const { status, body } = await post({ gameReleases: 1, fault: { asset: 'signature', kind: 'cut' } });
+      assert.equal(status, 200);
+      assert.equal(body.gameReleases, 1);
+      assert.deepEqual(body.faults, { signature: { kind: 'cut', slowMs: 15000 } });
+      assert.deepEqual((await releases(GAME)).body.map((release) => release.tag_name), ['v1.0.0']);
+      for (const refused of ['{not json', '[1]', 'null']) assert.equal((await post(refused)).status, 400, refused);
+    } finally {
+      await post({ gameReleases: 3, clearFaults: true });
+    }
+  });
+});
