@@ -607,7 +607,7 @@ int run(const std::map<std::string, std::string>& options) {
   }
   std::printf("load average at end:   %s\n\n", loadAverage().c_str());
 
-  std::map<std::pair<std::string, std::string>, double> med;
+  std::map<std::pair<std::string, std::string>, double> med, best;
   std::printf("%-10s %-13s %10s %10s %10s %10s  %s\n", "case", "program", "median ms", "min ms",
               "max ms", "cpu ms", "events");
   for (const Case& c : cases) {
@@ -618,6 +618,7 @@ int run(const std::map<std::string, std::string>& options) {
       cpu.push_back(t.cpuMs);
     }
     med[{c.group, c.name}] = median(wall);
+    best[{c.group, c.name}] = *std::min_element(wall.begin(), wall.end());
     std::printf("%-10s %-13s %10.0f %10.0f %10.0f %10.0f  %s\n", c.group.c_str(), c.name.c_str(),
                 median(wall), *std::min_element(wall.begin(), wall.end()),
                 *std::max_element(wall.begin(), wall.end()), median(cpu),
@@ -631,17 +632,22 @@ int run(const std::map<std::string, std::string>& options) {
   const std::vector<Target> targets = {{"unzip", "bsdtar", 0.8},       {"unzip", "unzip", 0.35},
                                        {"download", "libcurl loop", 1.1}, {"download", "curl", 0.6},
                                        {"move there", "mv", 1.0},        {"move back", "mv", 1.0}};
-  std::printf("\n%-10s %-22s %7s %7s  %s\n", "case", "ratio", "value", "target", "verdict");
+  // The verdict is on the medians; the ratio of the fastest runs shows what load took away.
+  std::printf("\n%-10s %-22s %7s %7s %7s  %s\n", "case", "ratio", "median", "fastest", "target",
+              "verdict");
   for (const Target& t : targets) {
     if (!med.count({t.group, "ours"}) || !med.count({t.group, t.peer})) continue;
     const double ratio = med[{t.group, "ours"}] / med[{t.group, t.peer}];
-    std::printf("%-10s %-22s %7.2f %7.2f  %s\n", t.group.c_str(), ("ours / " + t.peer).c_str(), ratio,
-                t.limit, ratio <= t.limit ? "met" : "MISSED");
+    std::printf("%-10s %-22s %7.2f %7.2f %7.2f  %s\n", t.group.c_str(), ("ours / " + t.peer).c_str(),
+                ratio, best[{t.group, "ours"}] / best[{t.group, t.peer}], t.limit,
+                ratio <= t.limit ? "met" : "MISSED");
   }
   if (med.count({"move there", "ours"}) && med.count({"move there", "mv"})) {
     const double ratio = (med[{"move there", "ours"}] + med[{"move back", "ours"}]) /
                          (med[{"move there", "mv"}] + med[{"move back", "mv"}]);
-    std::printf("%-10s %-22s %7.2f %7.2f  %s\n", "move both", "ours / mv", ratio, 1.0,
+    const double fastest = (best[{"move there", "ours"}] + best[{"move back", "ours"}]) /
+                           (best[{"move there", "mv"}] + best[{"move back", "mv"}]);
+    std::printf("%-10s %-22s %7.2f %7.2f %7.2f  %s\n", "move both", "ours / mv", ratio, fastest, 1.0,
                 ratio <= 1.0 ? "met" : "MISSED");
   }
   fs::remove_all(disk / "move");
