@@ -12,6 +12,8 @@ const shell = vi.hoisted(() => ({
   subscribeEvent: vi.fn(() => () => {}),
 }));
 vi.mock('../bridge/shell', () => shell);
+// The badge would open a socket to the real presence service.
+vi.mock('../presence/PresenceCounter', () => ({ PresenceCounter: () => null }));
 // Every operation answers something harmless; the ones the frame reads answer a real state.
 vi.mock('../bridge/app', async (importOriginal) => {
   const actual = await importOriginal<Record<string, unknown>>();
