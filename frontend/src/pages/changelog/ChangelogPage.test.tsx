@@ -234,6 +234,25 @@ describe('notes dialog', () => {
     expect(href('file')).toBe('');
   });
 
+  it('never lets a link load another document into the launcher window', async () => {
+    const dialog = await openNotes();
+    let cancelled: boolean | null = null;
+    const record = (event: Event) => {
+      cancelled = event.defaultPrevented;
+      event.preventDefault(); // the test document itself never navigates
+    };
+    document.addEventListener('click', record);
+    const follows = (name: string) => {
+      fireEvent.click(within(dialog).getByText(name));
+      return cancelled === false;
+    };
+    expect(follows('bad')).toBe(false); // an emptied address would reload the front end
+    expect(follows('rel')).toBe(false);
+    expect(follows('safe')).toBe(true);
+    expect(follows('https://example.org/bare')).toBe(true);
+    document.removeEventListener('click', record);
+  });
+
   it('closes on Escape', async () => {
     await openNotes();
     fireEvent.keyDown(document, { key: 'Escape' });

@@ -1,7 +1,29 @@
-import Markdown from 'react-markdown';
+import type { ComponentPropsWithoutRef, MouseEvent } from 'react';
+import Markdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 
 const PLUGINS = [remarkGfm];
+const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+
+/**
+ * Whether following `href` would load another document into the launcher's own window: an
+ * emptied address reloads the front end and a relative one resolves against it. Anchors within
+ * the notes (footnotes) only scroll.
+ */
+export function leadsIntoLauncher(href: string | undefined): boolean {
+  if (!href) return true;
+  return !href.startsWith('#') && !SCHEME.test(href);
+}
+
+function NoteLink({ node: _node, href, onClick, ...rest }: ComponentPropsWithoutRef<'a'> & { node?: unknown }) {
+  const stay = (event: MouseEvent<HTMLAnchorElement>) => {
+    if (leadsIntoLauncher(href)) event.preventDefault();
+    onClick?.(event);
+  };
+  return <a href={href} onClick={stay} {...rest} />;
+}
+
+const COMPONENTS: Components = { a: NoteLink };
 
 /**
  * Release notes as GitHub-flavoured Markdown. Raw HTML stays visible as text, and addresses
@@ -11,7 +33,9 @@ const PLUGINS = [remarkGfm];
 export function ReleaseNotes({ body }: { body: string }) {
   return (
     <div className="changelog-entry-body">
-      <Markdown remarkPlugins={PLUGINS}>{body}</Markdown>
+      <Markdown remarkPlugins={PLUGINS} components={COMPONENTS}>
+        {body}
+      </Markdown>
     </div>
   );
 }
