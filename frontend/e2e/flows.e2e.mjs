@@ -24,7 +24,7 @@ import { isAlive, signal, sleep } from './support.mjs';
 
 const OVERALL_LIMIT_MS = 15 * 60_000;
 const FLOW = { timeout: 180_000 };
-const GAME_THROTTLE = 600_000; // bytes per second: the 1.5 MB archive downloads in about 2.5 s
+const GAME_THROTTLE = 1_000_000; // bytes per second: an archive of 3 MB downloads in about 3 s
 const LAUNCHER_THROTTLE = 12_000_000;
 
 const [configArg, shotsArg] = process.argv.slice(2);
@@ -200,6 +200,30 @@ describe('player flows against the local release service', () => {
       log: null,
     });
     s = await open('player');
+  });
+
+  test('a failed download (404, then a cut connection) shows the back end\'s text and installs nothing', FLOW, async () => {
+    const cases = [
+      { kind: '404', shows: (text) => text === 'download failed: HTTP 404' },
+      { kind: 'cut', shows: (text) => text.length > 0 && !text.includes('HTTP') },
+    ];
+    try {
+      for (const { kind, shows } of cases) {
+        service.setFault('game', kind);
+        await s.click(homeButton, 'Download');
+        await s.click(`${openModal} .hud-modal__actions .hud-btn`, 'CONFIRMER');
+        await s.waitForGone('.home-download-overlay', null, 60_000);
+        const error = await s.waitFor('the error line', () => s.text('.home-download-error'));
+        assert.ok(shows(error), `${kind}: ${JSON.stringify(error)}`);
+        await s.shot(`download-failed-${kind}`);
+        await s.waitForElement('.hud-game-version-text.is-warn', 'Not installed');
+        assert.ok(!fs.existsSync(path.join(profile.defaultInstall, 'version.txt')), kind);
+        assert.deepEqual(fs.readdirSync(profile.temporary), [], `${kind}: the temporary archive is gone`);
+      }
+    } finally {
+      service.setFault('game', null);
+    }
+    await s.driver.navigate().refresh(); // a fresh page, without the last error
   });
 
   test('1. fresh install: Download, install dialog, progress overlay, then Launch', FLOW, async () => {
@@ -396,6 +420,7 @@ describe('player flows against the local release service', () => {
     await s.click('.settings-install-pending .hud-btn', 'Move');
     await s.waitForElement('.settings-panel',
       'Move failed: the new install folder cannot be inside the current one', 15_000);
+    await s.waitForGone('.settings-migration-overlay');
     await s.waitForElement('.settings-install-pending', inside); // still pending
     await s.shot('4-settings-move-refused');
     assert.equal(installFolder(), moved);
@@ -514,7 +539,9 @@ describe('player flows against the local release service', () => {
 
     await recordProgressLabels(u, '.launcher-update-overlay');
     await u.click('.titlebar-update-btn .hud-btn');
-    await u.waitForElement('.launcher-update-overlay');
+    await u.waitForElement('.launcher-update-overlay .hud-progress', 'DOWNLOADING');
+    await u.waitFor('some of the launcher downloaded', async () =>
+      /^[1-9]\d?%$/.test(await u.text('.launcher-update-overlay .hud-progress__value') ?? ''));
     await u.shot('8-update-overlay');
     await u.waitForElement('.launcher-update-error',
       'update signature verification failed — refusing to install', 60_000);
@@ -543,7 +570,10 @@ describe('player flows against the local release service', () => {
     updatedLauncher = updated[0];
     assert.ok(fs.readFileSync(installed).equals(fs.readFileSync(config.nextLauncher)), 'the old path holds the newer build');
     assert.deepEqual(commandLineOf(updatedLauncher), [installed], 'started as a player starts it');
-    await windowShot(await findWindow(updatedLauncher), shots, '8-updated-launcher');
+    const window = await findWindow(updatedLauncher);
+    await windowShot(window, shots, '8-updated-launcher');
+    await sleep(5000); // its start-up checks and the presence socket answer
+    await windowShot(window, shots, '8-updated-launcher');
     sessions.delete(u);
     await u.close();
   });

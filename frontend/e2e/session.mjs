@@ -328,16 +328,23 @@ export async function screenShot(folder, name) {
   return file;
 }
 
-/** Saves window `id` as <folder>/<name>.png; a window that has just appeared gets a few seconds. */
-export async function windowShot(id, folder, name) {
+/**
+ * Saves window `id` as <folder>/<name>.png once it shows more than its plain background: a window
+ * that has just appeared gets a few seconds to be mapped and painted.
+ */
+export async function windowShot(id, folder, name, timeout = 20_000) {
   const file = path.join(folder, `${name}.png`);
-  for (let tries = 0; ; tries++) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
     try {
       await run('import', ['-window', id, file], { timeout: 10_000 });
-      return file;
+      const { stdout } = await run('convert', [file, '-format', '%[fx:standard_deviation]', 'info:'],
+        { timeout: 10_000 });
+      if (Number(stdout) > 0.02) return file;
     } catch (error) {
-      if (tries >= 20) throw error;
-      await sleep(250); // not mapped yet
+      if (Date.now() > deadline) throw error; // never mapped
     }
+    if (Date.now() > deadline) return file; // the last picture, painted or not
+    await sleep(250);
   }
 }

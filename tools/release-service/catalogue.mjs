@@ -5,7 +5,7 @@ import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { makeZip } from './zip.mjs';
+import { makeZip, packEntry } from './zip.mjs';
 
 export const GAME_ARCHIVE = (version) => `Quorvalix-${version}.zip`;
 export const LAUNCHER_EXE = 'Quorvalix-Launcher.exe';
@@ -137,20 +137,25 @@ function filler(size, seed) {
   return bytes;
 }
 
-/** The demo game's archive of one version, with the game program as Quorvalix.exe. */
+let texturesEntry = null;
+
+/**
+ * The demo game's archive of one version, with the game program as Quorvalix.exe. Unpacking it
+ * takes long enough for its progress to be seen, as with a real game: a large file early on (no
+ * progress while it is written) and many small files.
+ */
 export function gameArchive(gameProgram, version, index) {
+  texturesEntry ??= packEntry(textures());
   return makeZip([
     { name: 'Quorvalix.exe', data: fs.readFileSync(gameProgram), mode: 0o755 },
     { name: 'Data/' },
+    { name: 'Data/textures.pak', packed: texturesEntry },
     { name: 'Data/release.txt', data: version },
     { name: 'Data/world.pak', data: filler(1536 * 1024, 0x51f15e + index), store: true },
     { name: `Data/maps/region-${index + 1}.map`, data: `region ${index + 1} of ${version}\n` },
     { name: 'Data/readme.txt', data: `Quorvalix ${version}: a demo build for the launcher.\n` },
     { name: 'Saves/' },
-    // Many small files and a large one, as a real game has: unpacking takes long enough for its
-    // progress to be seen.
     ...sprites(version),
-    { name: 'Data/textures.pak', data: textures(version) },
   ]);
 }
 
@@ -161,10 +166,10 @@ function sprites(version) {
   }));
 }
 
-// 48 MiB of well compressible data, so the archive stays small.
-function textures(version) {
-  const line = Buffer.from(`quorvalix ${version} texture atlas row `.padEnd(64, '.'));
-  return Buffer.concat(Array(48 * 1024 * 1024 / line.length).fill(line));
+// 128 MiB of well compressible data, so the archive stays small; the same in every release.
+function textures() {
+  const line = Buffer.from('quorvalix texture atlas row '.padEnd(64, '.'));
+  return Buffer.concat(Array((128 * 1024 * 1024) / line.length).fill(line));
 }
 
 /**

@@ -22,9 +22,14 @@ export function crc32(bytes) {
 const DOS_TIME = (12 << 11) | (0 << 5);
 const DOS_DATE = ((2026 - 1980) << 9) | (11 << 5) | 1;
 
+/** Compresses `data` once, for an entry that several archives share (see makeZip's `packed`). */
+export function packEntry(data) {
+  return { body: zlib.deflateRawSync(data, { level: 1 }), crc: crc32(data), size: data.length };
+}
+
 /**
- * entries: [{ name, data?: Buffer | string, mode?: number, store?: boolean }]; a name ending in
- * "/" is a folder. Returns the archive as one Buffer.
+ * entries: [{ name, data?: Buffer | string, packed?: packEntry(...), mode?: number, store?: boolean }];
+ * a name ending in "/" is a folder. Returns the archive as one Buffer.
  */
 export function makeZip(entries) {
   const locals = [];
@@ -33,11 +38,13 @@ export function makeZip(entries) {
   for (const entry of entries) {
     const folder = entry.name.endsWith('/');
     const name = Buffer.from(entry.name, 'utf8');
-    const data = folder ? Buffer.alloc(0) : Buffer.from(entry.data ?? '');
-    const deflate = !folder && !entry.store && data.length > 0;
+    const data = folder || entry.packed ? Buffer.alloc(0) : Buffer.from(entry.data ?? '');
+    const deflate = Boolean(entry.packed) || (!folder && !entry.store && data.length > 0);
     // Large entries trade a little size for speed: the service packs its archives at every start.
-    const body = deflate ? zlib.deflateRawSync(data, { level: data.length > (4 << 20) ? 1 : 9 }) : data;
-    const crc = crc32(data);
+    const body = entry.packed?.body
+      ?? (deflate ? zlib.deflateRawSync(data, { level: data.length > (4 << 20) ? 1 : 9 }) : data);
+    const crc = entry.packed?.crc ?? crc32(data);
+    const size = entry.packed?.size ?? data.length;
     const method = deflate ? 8 : 0;
     const mode = folder ? 0o40000 | (entry.mode ?? 0o755) : 0o100000 | (entry.mode ?? 0o644);
 
@@ -50,7 +57,7 @@ export function makeZip(entries) {
     local.writeUInt16LE(DOS_DATE, 12);
     local.writeUInt32LE(crc, 14);
     local.writeUInt32LE(body.length, 18);
-    local.writeUInt32LE(data.length, 22);
+    local.writeUInt32LE(size, 22);
     local.writeUInt16LE(name.length, 26);
     local.writeUInt16LE(0, 28);
     locals.push(local, name, body);
@@ -65,7 +72,7 @@ export function makeZip(entries) {
     central.writeUInt16LE(DOS_DATE, 14);
     central.writeUInt32LE(crc, 16);
     central.writeUInt32LE(body.length, 20);
-    central.writeUInt32LE(data.length, 24);
+    central.writeUInt32LE(size, 24);
     central.writeUInt16LE(name.length, 28);
     // extra, comment, disk number, internal attributes: 0
     central.writeUInt32LE(((mode << 16) | (folder ? 0x10 : 0)) >>> 0, 38);
