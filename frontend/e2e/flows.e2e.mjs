@@ -422,6 +422,11 @@ describe('player flows against the local release service', () => {
       'Move failed: the new install folder cannot be inside the current one', 15_000);
     await s.waitForGone('.settings-migration-overlay');
     await s.waitForElement('.settings-install-pending', inside); // still pending
+    await s.script(
+      `const line = [...document.querySelectorAll('.settings-panel *')]
+         .find((element) => element.children.length === 0 && element.textContent.startsWith('Move failed: '));
+       line?.scrollIntoView({ block: 'center' });`);
+    await sleep(300);
     await s.shot('4-settings-move-refused');
     assert.equal(installFolder(), moved);
     assert.ok(fs.existsSync(path.join(moved, 'Quorvalix.exe')));
