@@ -4,8 +4,9 @@
 # closes. Without a display the launcher runs under Xvfb and a screenshot is saved to
 # artifacts/launcher.png after a few seconds; QUORVALIX_RUN_SECONDS=N stops it after N seconds
 # (otherwise it runs until the window is closed or Ctrl-C). Options after the command go to the
-# service (tools/release-service/main.mjs), e.g. --throttle=400000 to watch the progress bar or
-# --offer-launcher-update to be offered a newer, signed launcher.
+# service (tools/release-service/main.mjs), e.g. --throttle=0 for downloads at full speed (by
+# default they run at 1 MB/s, so that the progress can be followed) or --offer-launcher-update to
+# be offered a newer, signed launcher.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -23,7 +24,7 @@ launcher=$demo/quorvalix-launcher
 cp build-demo/quorvalix-launcher "$launcher.new" && mv -f "$launcher.new" "$launcher"
 
 log=$demo/release-service.log
-node tools/release-service/main.mjs build-demo/release-service.json "$@" >"$log" 2>&1 &
+node tools/release-service/main.mjs build-demo/release-service.json --throttle=1000000 "$@" >"$log" 2>&1 &
 service=$!
 stop_service() { kill "$service" 2>/dev/null || true; wait "$service" 2>/dev/null || true; }
 trap stop_service EXIT
