@@ -69,7 +69,7 @@ trap cleanup EXIT
 
 # The peer loads the same built page over loopback HTTP.
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$root/frontend/dist" \
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$root/build/frontend-dist" \
   >"$out/http.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 50); do

@@ -3,6 +3,8 @@
 
 find_program(NPM npm REQUIRED)
 set(FRONTEND_DIR ${CMAKE_SOURCE_DIR}/frontend)
+# Where this build tree's Vite build of the launcher's page goes.
+set(LAUNCHER_PAGE_DIR ${CMAKE_BINARY_DIR}/frontend-dist)
 
 # The settings the page needs reach the Vite build as environment variables.
 set(FRONTEND_BUILD_ENV
@@ -21,10 +23,16 @@ set(FRONTEND_CONFIG
   ${FRONTEND_DIR}/vite.shelltest.config.ts)
 file(GLOB FRONTEND_TSCONFIGS CONFIGURE_DEPENDS ${FRONTEND_DIR}/tsconfig*.json)
 
+# Every build tree of this checkout shares frontend/node_modules: one lock keeps two trees from
+# installing packages, or building while the other installs, at the same time.
+find_program(FLOCK flock REQUIRED)
+set(FRONTEND_LOCK ${FLOCK} ${FRONTEND_DIR}/.frontend-build.lock)
+
 set(FRONTEND_INSTALL_STAMP ${CMAKE_BINARY_DIR}/frontend-npm-ci.stamp)
 add_custom_command(
   OUTPUT ${FRONTEND_INSTALL_STAMP}
-  COMMAND ${NPM} ci --no-audit --no-fund --loglevel=error
+  COMMAND ${FRONTEND_LOCK} ${CMAKE_COMMAND} -DNPM=${NPM} -DDIR=${FRONTEND_DIR}
+          -P ${CMAKE_SOURCE_DIR}/cmake/NpmCi.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${FRONTEND_INSTALL_STAMP}
   DEPENDS ${FRONTEND_DIR}/package-lock.json ${FRONTEND_DIR}/package.json
   WORKING_DIRECTORY ${FRONTEND_DIR}
@@ -33,15 +41,17 @@ add_custom_command(
 add_custom_target(frontend_packages DEPENDS ${FRONTEND_INSTALL_STAMP})
 
 # quorvalix_bundle(<name> <npm script> <built folder> [MANIFEST <file>])
-# Runs the npm script, then generates <name>.S/.cpp embedding every file of the built folder; the
-# function `const AssetBundle& <name>()` returns them. With MANIFEST, the file is embedded too and
-# reachable through `<name>Manifest()`.
+# Runs the npm script with Vite's output in <built folder> (a folder of this build tree, so trees
+# built with other settings never embed each other's page), then generates <name>.S/.cpp embedding
+# every file of it; the function `const AssetBundle& <name>()` returns them. With MANIFEST, the
+# file is embedded too and reachable through `<name>Manifest()`.
 function(quorvalix_bundle name script built_dir)
   cmake_parse_arguments(PARSE_ARGV 3 B "" "MANIFEST" "")
   set(stamp ${CMAKE_BINARY_DIR}/${name}.stamp)
   add_custom_command(
     OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -E env ${FRONTEND_BUILD_ENV} ${NPM} run --silent ${script}
+    COMMAND ${FRONTEND_LOCK} ${CMAKE_COMMAND} -E env ${FRONTEND_BUILD_ENV}
+            ${NPM} run --silent ${script} -- --outDir ${built_dir} --emptyOutDir
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS frontend_packages ${FRONTEND_DIR}/package-lock.json ${FRONTEND_SOURCES} ${FRONTEND_CONFIG} ${FRONTEND_TSCONFIGS}
     WORKING_DIRECTORY ${FRONTEND_DIR}
