@@ -17,3 +17,4 @@ export type { HudDropdownOption } from './HudDropdown';
 export { HudToggle } from './HudToggle';
 export { HudRange } from './HudRange';
 export { HudAlert } from './HudAlert';
+export { HudBlockingOverlay } from './HudBlockingOverlay';

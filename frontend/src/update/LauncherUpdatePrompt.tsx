@@ -6,7 +6,7 @@ import { useLauncherState } from '../bridge/LauncherStateProvider';
 import { subscribeEvent } from '../bridge/shell';
 import { STORAGE_KEYS, readFlag } from '../bridge/storage';
 import { noDrag } from '../chrome/WindowControls';
-import { HudAlert, HudButton, ProgressBar } from '../hud';
+import { HudAlert, HudBlockingOverlay, HudButton, ProgressBar } from '../hud';
 import './LauncherUpdatePrompt.css';
 
 export const NOTICE_TIME = 5000;
@@ -130,27 +130,23 @@ export function LauncherUpdatePrompt() {
           </div>,
           document.body,
         )}
-      {(phase.kind === 'updating' || phase.kind === 'error') &&
-        createPortal(
-          <div className="launcher-update-overlay" role="presentation">
-            <div className="launcher-update-box" role={phase.kind === 'error' ? 'alert' : 'status'}>
-              {phase.kind === 'updating' ? (
-                <ProgressBar
-                  label={t(`home.launcherUpdate.${phase.progress?.stage ?? 'downloading'}`)}
-                  value={phase.progress?.percent ?? 0}
-                />
-              ) : (
-                <>
-                  <p className="launcher-update-error">{phase.message}</p>
-                  <HudButton variant="ghost" onClick={() => setPhase({ kind: 'idle' })}>
-                    {t('install.cancel')}
-                  </HudButton>
-                </>
-              )}
-            </div>
-          </div>,
-          document.body,
-        )}
+      {(phase.kind === 'updating' || phase.kind === 'error') && (
+        <HudBlockingOverlay name="launcher-update" boxRole={phase.kind === 'error' ? 'alert' : 'status'}>
+          {phase.kind === 'updating' ? (
+            <ProgressBar
+              label={t(`home.launcherUpdate.${phase.progress?.stage ?? 'downloading'}`)}
+              value={phase.progress?.percent ?? 0}
+            />
+          ) : (
+            <>
+              <p className="launcher-update-error">{phase.message}</p>
+              <HudButton variant="ghost" onClick={() => setPhase({ kind: 'idle' })}>
+                {t('install.cancel')}
+              </HudButton>
+            </>
+          )}
+        </HudBlockingOverlay>
+      )}
     </>
   );
 }

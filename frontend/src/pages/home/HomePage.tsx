@@ -16,7 +16,7 @@ import {
 import { useLauncherState } from '../../bridge/LauncherStateProvider';
 import { subscribeEvent } from '../../bridge/shell';
 import { STORAGE_KEYS, readFlag } from '../../bridge/storage';
-import { HudButton, HudMenu, HudModal, HudPathField, HudThemedImage, ProgressBar } from '../../hud';
+import { HudBlockingOverlay, HudButton, HudMenu, HudModal, HudPathField, HudThemedImage, ProgressBar } from '../../hud';
 import { RunnerGame } from '../../runner/RunnerGame';
 import logo from '../../assets/home-logo.svg';
 import {
@@ -145,23 +145,6 @@ export function HomePage() {
       pending.clear();
     };
   }, [chooseFolder]);
-
-  // The overlay holds back the keyboard as well as the pointer: no focus change, no key reaches
-  // the page or the window's own shortcuts until the run ends.
-  useEffect(() => {
-    if (!busy) return;
-    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
-    const swallow = (event: KeyboardEvent) => {
-      event.preventDefault();
-      event.stopImmediatePropagation();
-    };
-    window.addEventListener('keydown', swallow, true);
-    window.addEventListener('keyup', swallow, true);
-    return () => {
-      window.removeEventListener('keydown', swallow, true);
-      window.removeEventListener('keyup', swallow, true);
-    };
-  }, [busy]);
 
   const startInstallRun = useCallback(async () => {
     if (runActive.current) return;
@@ -334,16 +317,13 @@ export function HomePage() {
         {t('home.updateKillConfirmDescription')}
       </HudModal>
 
-      {/* Drawn into the body: the page's own stacking level would keep them under the title bar. */}
-      {busy &&
-        createPortal(
-          <div className="home-download-overlay" role="presentation">
-            <div className="home-download-box" role="status">
-              <ProgressBar label={t(progressLabelKey(progress))} value={progress?.percent ?? 0} />
-            </div>
-          </div>,
-          document.body,
-        )}
+      {/* The overlay holds back the keyboard as well as the pointer until the run ends. */}
+      {busy && (
+        <HudBlockingOverlay name="home-download" blockKeys>
+          <ProgressBar label={t(progressLabelKey(progress))} value={progress?.percent ?? 0} />
+        </HudBlockingOverlay>
+      )}
+      {/* Drawn into the body: the page's own stacking level would keep it under the title bar. */}
       {runnerOpen && createPortal(<RunnerGame onClose={closeRunner} />, document.body)}
     </div>
   );
