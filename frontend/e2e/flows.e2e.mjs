@@ -16,11 +16,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
 import { startReleaseService } from '../../tools/release-service/service.mjs';
-import {
-  Session, answerFolderDialog, commandLineOf, findWindow, makeProfile, parentOf, processesOf,
-  screenShot, windowShot,
-} from './session.mjs';
-import { isAlive, signal, sleep } from './support.mjs';
+import { Session, answerFolderDialog, findWindow, makeProfile, screenShot, windowShot } from './session.mjs';
+import { commandLineOf, isAlive, parentOf, processesOf, signal, sleep } from './support.mjs';
 
 const OVERALL_LIMIT_MS = 15 * 60_000;
 const FLOW = { timeout: 180_000 };

@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 import { Builder } from 'selenium-webdriver';
-import { freePort, isAlive, signal, sleep, within } from './support.mjs';
+import { descendantsOf, freePort, isAlive, signal, sleep, within } from './support.mjs';
 
 const WEBDRIVER = '/usr/bin/WebKitWebDriver';
 const TITLE = 'Quorvalix Launcher';
@@ -53,33 +53,6 @@ const artifacts = path.resolve(artifactsArg);
 fs.mkdirSync(artifacts, { recursive: true });
 
 // Processes ------------------------------------------------------------------------------------
-
-/** Pids of every live descendant of `root`, read from /proc. */
-function descendantsOf(root) {
-  const children = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat;
-    try {
-      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-    } catch {
-      continue; // gone meanwhile
-    }
-    // The command name may hold spaces and parentheses; the fields after its last ')' do not.
-    const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-    if (!children.has(ppid)) children.set(ppid, []);
-    children.get(ppid).push(Number(entry));
-  }
-  const found = [];
-  const queue = [root];
-  while (queue.length) {
-    for (const child of children.get(queue.shift()) ?? []) {
-      found.push(child);
-      queue.push(child);
-    }
-  }
-  return found;
-}
 
 function executableOf(pid) {
   try {

@@ -17,7 +17,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 import { Builder } from 'selenium-webdriver';
-import { freePort, isAlive, signal, sleep, within } from './support.mjs';
+import { commandLineOf, freePort, isAlive, parentOf, processesOf, signal, sleep, within } from './support.mjs';
 
 const WEBDRIVER = '/usr/bin/WebKitWebDriver';
 const OVERALL_LIMIT_MS = 120_000;
@@ -31,37 +31,6 @@ if (!artifactsArg || !process.env.DISPLAY) {
 const artifacts = path.resolve(artifactsArg);
 fs.mkdirSync(artifacts, { recursive: true });
 
-/** Pids of live processes whose executable is `file` (not a deleted file that had its name). */
-function processesRunning(file) {
-  const found = [];
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (fs.readlinkSync(`/proc/${entry}/exe`) === file) found.push(Number(entry));
-    } catch {
-      // gone, or not ours to look at
-    }
-  }
-  return found;
-}
-
-function parentOf(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-  } catch {
-    return 0;
-  }
-}
-
-function commandLineOf(pid) {
-  try {
-    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').filter(Boolean);
-  } catch {
-    return [];
-  }
-}
-
 // Everything this run starts, to end by pid however it finishes.
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvalix-self-update-'));
 const installed = path.join(work, 'Quorvalix Launcher', 'quorvalix-launcher'); // a space on purpose
@@ -69,7 +38,7 @@ const started = { driver: null, launchers: new Set(), server: null };
 
 function endEverything() {
   for (const pid of started.launchers) signal(pid, 'SIGKILL');
-  for (const pid of processesRunning(installed)) signal(pid, 'SIGKILL'); // the updated launcher
+  for (const pid of processesOf(installed)) signal(pid, 'SIGKILL'); // the updated launcher
   if (started.driver?.pid) signal(-started.driver.pid, 'SIGKILL');
 }
 process.on('exit', () => {
@@ -174,7 +143,7 @@ after(async () => {
 });
 
 test('the running launcher replaces itself with the newer release and starts it', async () => {
-  const before = processesRunning(installed);
+  const before = processesOf(installed);
   assert.equal(before.length, 1, 'the first launcher runs from the install folder');
   const [first] = before;
   started.launchers.add(first);
@@ -198,14 +167,14 @@ test('the running launcher replaces itself with the newer release and starts it'
   let apply = [];
   for (let waited = 0; waited < 60_000; waited += 200) {
     await sleep(200);
-    const running = processesRunning(installed).filter((pid) => pid !== first);
+    const running = processesOf(installed).filter((pid) => pid !== first);
     apply = running.filter(applying);
     // A launcher's own child between fork and exec also shows its program: not a second launcher.
     updated = running.filter((pid) => !applying(pid) && !running.includes(parentOf(pid)));
     if (updated.length && !apply.length && !isAlive(first)) break;
   }
   for (const pid of [...updated, ...apply]) started.launchers.add(pid);
-  const seen = JSON.stringify(processesRunning(installed).map(
+  const seen = JSON.stringify(processesOf(installed).map(
     (pid) => ({ pid, parent: parentOf(pid), commandLine: commandLineOf(pid) })));
   assert.equal(isAlive(first), false, `the first launcher has quit; running: ${seen}`);
   assert.deepEqual(apply, [], `the apply process has ended; running: ${seen}`);

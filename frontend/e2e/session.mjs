@@ -7,62 +7,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { Builder } from 'selenium-webdriver';
-import { freePort, isAlive, signal, sleep, within } from './support.mjs';
+import { descendantsOf, freePort, isAlive, signal, sleep, within } from './support.mjs';
 
 const WEBDRIVER = '/usr/bin/WebKitWebDriver';
 const TITLE = 'Quorvalix Launcher';
 const run = promisify(execFile);
-
-/** Pids of live processes whose executable is `file`. */
-export function processesOf(file) {
-  const found = [];
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (fs.readlinkSync(`/proc/${entry}/exe`) === file) found.push(Number(entry));
-    } catch {
-      // gone, or not ours to look at
-    }
-  }
-  return found;
-}
-
-export function parentOf(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-  } catch {
-    return 0;
-  }
-}
-
-export function commandLineOf(pid) {
-  try {
-    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').filter(Boolean);
-  } catch {
-    return [];
-  }
-}
-
-/** Pids of every live descendant of `root`. */
-function descendantsOf(root) {
-  const children = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    const parent = parentOf(Number(entry));
-    if (!children.has(parent)) children.set(parent, []);
-    children.get(parent).push(Number(entry));
-  }
-  const found = [];
-  const queue = [root];
-  while (queue.length) {
-    for (const child of children.get(queue.shift()) ?? []) {
-      found.push(child);
-      queue.push(child);
-    }
-  }
-  return found;
-}
 
 /** A folder tree standing in for one player's account. */
 export function makeProfile(name) {
