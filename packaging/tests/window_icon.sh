@@ -10,7 +10,13 @@ cleanup() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   fi
-  rm -rf "$home"
+  # The web process may still write its cache for a moment after the window has gone; the clean-up
+  # never decides the result.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    rm -rf "$home" 2>/dev/null && return 0
+    sleep 0.3
+  done
+  return 0
 }
 trap cleanup EXIT
 
