@@ -2,6 +2,7 @@ import type { CSSProperties } from 'react';
 import { minimiseWindow, quitApp } from '../bridge/shell';
 import { DRAGGABLE_PROPERTY } from '../bridge/runtime';
 import { BarIcon, CrossIcon } from '../hud/icons';
+import '../hud/iconButton.css';
 
 // Custom properties are not in CSSProperties.
 export const noDrag = { [DRAGGABLE_PROPERTY]: 'no-drag' } as CSSProperties;
@@ -12,7 +13,7 @@ export function WindowControls() {
     <div className="hud-wincontrols" style={noDrag}>
       <button
         type="button"
-        className="hud-wincontrols__btn"
+        className="hud-icon-btn hud-wincontrols__btn"
         aria-label="Réduire"
         onClick={() => void minimiseWindow().catch(() => {})}
       >
@@ -20,7 +21,7 @@ export function WindowControls() {
       </button>
       <button
         type="button"
-        className="hud-wincontrols__btn hud-wincontrols__btn--close"
+        className="hud-icon-btn hud-wincontrols__btn hud-wincontrols__btn--close"
         aria-label="Fermer"
         onClick={() => void quitApp().catch(() => {})}
       >

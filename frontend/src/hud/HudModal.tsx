@@ -4,6 +4,7 @@ import { cx } from './classNames';
 import { HudButton, type HudButtonVariant } from './HudButton';
 import { HudCaptionBar } from './HudCaptionBar';
 import { CrossIcon } from './icons';
+import './iconButton.css';
 import './HudModal.css';
 
 interface CommonProps {
@@ -74,7 +75,7 @@ export function HudModal(props: HudModalProps) {
         aria-labelledby={titleId}
       >
         {isClose && (
-          <button type="button" className="hud-modal__close" aria-label="Fermer" onClick={() => props.onClose?.()}>
+          <button type="button" className="hud-icon-btn hud-modal__close" aria-label="Fermer" onClick={() => props.onClose?.()}>
             <CrossIcon size={14} />
           </button>
         )}

@@ -37,7 +37,7 @@ export function TeamMemberModal({ member, onClose }: TeamMemberModalProps) {
               <button
                 key={link.kind}
                 type="button"
-                className="team-member-modal__social"
+                className="hud-icon-btn team-member-modal__social"
                 aria-label={link.kind}
                 // A browser that cannot be started leaves the card as it is.
                 onClick={() => void openInBrowser(link.url).catch(() => {})}
