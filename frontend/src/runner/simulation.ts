@@ -61,16 +61,19 @@ export const FLYER_SIZE: Size = { width: 46, height: 38 };
 
 export type CactusFamily = 'small' | 'high';
 
+/** The running and the dying player share one layout: two 44 × 47 frames, 5 px apart. */
+const STANDING_FRAMES = [
+  { x: 0, width: 44, height: 47 },
+  { x: 49, width: 44, height: 47 },
+];
+
 /** Frames of the sprite sheets, as x offset, width and height; every frame starts at y 0. */
 export const SHEETS = {
   noWalk: { width: 44, height: 47, frames: [{ x: 0, width: 44, height: 47 }] },
   run: {
     width: 93,
     height: 47,
-    frames: [
-      { x: 0, width: 44, height: 47 },
-      { x: 49, width: 44, height: 47 },
-    ],
+    frames: STANDING_FRAMES,
   },
   duck: {
     width: 123,
@@ -83,10 +86,7 @@ export const SHEETS = {
   dead: {
     width: 93,
     height: 47,
-    frames: [
-      { x: 0, width: 44, height: 47 },
-      { x: 49, width: 44, height: 47 },
-    ],
+    frames: STANDING_FRAMES,
   },
   cactusSmall: {
     width: 127,
