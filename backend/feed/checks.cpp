@@ -53,16 +53,18 @@ GameVersionCheck pickGameUpdate(std::string installedVersion,
 }
 
 LauncherVersionCheck pickLauncherUpdate(std::string launcherVersion,
-                                        const std::vector<Release>& releases) {
+                                        const std::vector<Release>& releases,
+                                        platform::LauncherAssetNaming naming) {
   LauncherVersionCheck check;
   check.CurrentVersion = std::move(launcherVersion);
   if (releases.empty()) return check;
   const Release& latest = releases.front();
   check.LatestVersion = trimVersion(latest.TagName);
   for (const ReleaseAsset& asset : latest.Assets) {
-    if (asset.Name.ends_with(".exe.sig")) {
+    // The signature's ending is the longer one, so it is tested first.
+    if (asset.Name.ends_with(naming.signatureSuffix)) {
       check.SignatureURL = asset.BrowserDownloadURL;
-    } else if (asset.Name.ends_with(".exe")) {
+    } else if (asset.Name.ends_with(naming.executableSuffix)) {
       check.DownloadURL = asset.BrowserDownloadURL;
     }
   }

@@ -7,6 +7,7 @@
 
 #include "bridge/json.hpp"
 #include "feed/releases.hpp"
+#include "platform/launcher_asset.hpp"
 
 namespace quorvalix {
 
@@ -33,10 +34,12 @@ void to_json(Json& json, const LauncherVersionCheck& check);
 // The game check against a fetched list, newest first: the first ".zip" asset is the archive.
 GameVersionCheck pickGameUpdate(std::string installedVersion, const std::vector<Release>& releases);
 
-// The launcher check against a fetched list, newest first: the last ".exe" asset is the executable
-// and the last ".exe.sig" asset its signature.
-LauncherVersionCheck pickLauncherUpdate(std::string launcherVersion,
-                                        const std::vector<Release>& releases);
+// The launcher check against a fetched list, newest first: the last asset named as this edition's
+// executable is the one to download and the last named as its signature proves it (Windows:
+// ".exe" and ".exe.sig"). Assets of other editions are ignored.
+LauncherVersionCheck pickLauncherUpdate(
+    std::string launcherVersion, const std::vector<Release>& releases,
+    platform::LauncherAssetNaming naming = platform::launcherAssetNaming());
 
 // Reads the installed game version, then fetches `repo`'s releases. Throws with the first error.
 GameVersionCheck checkGameVersion(std::string_view apiBase, std::string_view repo);

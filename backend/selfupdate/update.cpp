@@ -24,12 +24,14 @@ void emitProgress(EventSink& events, const char* stage, std::int64_t percent) {
 LauncherUpdateServices LauncherUpdateServices::system() {
   return LauncherUpdateServices{
       .ownExecutable = [] { return platform::ownExecutablePath(); },
+      .replaceRefusal = [](const fs::path& executable) { return platform::replaceRefusal(executable); },
       .startProcess = [](const platform::ProcessStart& start) { platform::startProcess(start); },
   };
 }
 
 void updateLauncher(ShellContext& ctx, const std::string& launcherVersion, std::string_view apiBase,
                     std::string_view launcherRepo, const LauncherUpdateServices& services) {
+  requireReplaceableLauncher(services);
   const LauncherVersionCheck check = checkLauncherVersion(launcherVersion, apiBase, launcherRepo);
   if (check.DownloadURL.empty()) throw std::runtime_error("no downloadable launcher update found");
 
@@ -45,6 +47,13 @@ void updateLauncher(ShellContext& ctx, const std::string& launcherVersion, std::
   // The apply process runs from the file and moves it into place.
   file.keep();
   ctx.quit();
+}
+
+void requireReplaceableLauncher(const LauncherUpdateServices& services) {
+  const fs::path self = services.ownExecutable();
+  if (auto refusal = services.replaceRefusal(self)) {
+    throw std::runtime_error("cannot update the launcher at " + utf8FromPath(self) + ": " + *refusal);
+  }
 }
 
 void downloadLauncherUpdate(EventSink& events, const std::string& url,

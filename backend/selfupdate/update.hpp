@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,17 +28,25 @@ using UpdatePublicKey = std::array<unsigned char, 32>;
 struct LauncherUpdateServices {
   std::string publicKeyText{settings::kUpdatePublicKey};  // Base64, 44 characters
   std::function<std::filesystem::path()> ownExecutable;
+  // Why this user cannot replace the given executable, or nothing (platform::replaceRefusal).
+  std::function<std::optional<std::string>(const std::filesystem::path&)> replaceRefusal;
   std::function<void(const platform::ProcessStart&)> startProcess;
 
   static LauncherUpdateServices system();
 };
 
-// The whole update, run on a worker of the shell: the launcher check against `launcherRepo`, then
-// download with "launcher:update-progress" events, signature check, "installing", apply process,
-// quit. Throws with the first error; every failure removes the downloaded file.
+// The whole update, run on a worker of the shell: first whether this user may replace the running
+// executable at all (if not, it fails before anything is fetched), then the launcher check against
+// `launcherRepo`, download with "launcher:update-progress" events, signature check, "installing",
+// apply process, quit. Throws with the first error; every failure removes the downloaded file.
 void updateLauncher(ShellContext& ctx, const std::string& launcherVersion, std::string_view apiBase,
                     std::string_view launcherRepo,
                     const LauncherUpdateServices& services = LauncherUpdateServices::system());
+
+// Throws "cannot update the launcher at <path>: <why and what to do>" when this user cannot replace
+// the running executable, so that an update that could never be put in place is not started.
+// Thread-safe when `services` are.
+void requireReplaceableLauncher(const LauncherUpdateServices& services);
 
 // Streams `url` into `file`, emitting "downloading" with the percent after every block written.
 void downloadLauncherUpdate(EventSink& events, const std::string& url,

@@ -17,7 +17,7 @@ import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
 import { startReleaseService } from '../../tools/release-service/service.mjs';
 import { Session, answerFolderDialog, findWindow, makeProfile, screenShot, windowShot } from './session.mjs';
-import { commandLineOf, isAlive, parentOf, processesOf, signal, sleep } from './support.mjs';
+import { commandLineOf, isAlive, processesOf, signal, sleep, waitForHandOver } from './support.mjs';
 
 const OVERALL_LIMIT_MS = 15 * 60_000;
 const FLOW = { timeout: 180_000 };
@@ -558,15 +558,7 @@ describe('player flows against the local release service', () => {
 
     service.tamperSignature(false);
     await u.click('.titlebar-update-btn .hud-btn');
-    const applying = (pid) => commandLineOf(pid).includes('--quorvalix-update-apply');
-    let updated = [];
-    for (let waited = 0; waited < 90_000; waited += 200) {
-      await sleep(200);
-      const running = processesOf(installed).filter((pid) => pid !== first);
-      // A launcher's own child between fork and exec also shows its program: not a second launcher.
-      updated = running.filter((pid) => !applying(pid) && !running.includes(parentOf(pid)));
-      if (updated.length === 1 && !running.some(applying) && !isAlive(first)) break;
-    }
+    const { updated } = await waitForHandOver(installed, first);
     assert.equal(isAlive(first), false, 'the old launcher has quit');
     assert.equal(updated.length, 1, 'one launcher runs from the old path');
     updatedLauncher = updated[0];

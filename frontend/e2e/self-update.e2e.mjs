@@ -17,7 +17,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 import { Builder } from 'selenium-webdriver';
-import { commandLineOf, freePort, isAlive, parentOf, processesOf, signal, sleep, within } from './support.mjs';
+import { commandLineOf, freePort, isAlive, parentOf, processesOf, signal, sleep, waitForHandOver, within } from './support.mjs';
 
 const WEBDRIVER = '/usr/bin/WebKitWebDriver';
 const OVERALL_LIMIT_MS = 120_000;
@@ -55,9 +55,9 @@ watchdog.unref();
 const release = path.join(work, 'release');
 fs.mkdirSync(release);
 const newer = fs.readFileSync(path.resolve(nextArg));
-fs.writeFileSync(path.join(release, 'Quorvalix-Launcher.exe'), newer);
+fs.writeFileSync(path.join(release, 'quorvalix-launcher-linux-x86_64'), newer);
 await promisify(execFile)(path.resolve(signToolArg),
-  ['sign', path.resolve(secretArg), path.join(release, 'Quorvalix-Launcher.exe')]);
+  ['sign', path.resolve(secretArg), path.join(release, 'quorvalix-launcher-linux-x86_64')]);
 
 fs.mkdirSync(path.dirname(installed));
 fs.copyFileSync(path.resolve(firstArg), installed);
@@ -77,7 +77,7 @@ before(async () => {
       response.end(JSON.stringify([{
         tag_name: 'v99.0.0',
         html_url: `${base}/release`,
-        assets: ['Quorvalix-Launcher.exe', 'Quorvalix-Launcher.exe.sig'].map((name) => ({
+        assets: ['quorvalix-launcher-linux-x86_64', 'quorvalix-launcher-linux-x86_64.sig'].map((name) => ({
           name, browser_download_url: `${base}/download/${name}`,
         })),
       }]));
@@ -161,18 +161,7 @@ test('the running launcher replaces itself with the newer release and starts it'
     .then((answer) => console.log(`UpdateLauncher answered: ${JSON.stringify(answer)}`),
       () => {});
 
-  // The apply process, once renamed into place, also shows the old path until it ends.
-  const applying = (pid) => commandLineOf(pid).includes('--quorvalix-update-apply');
-  let updated = [];
-  let apply = [];
-  for (let waited = 0; waited < 60_000; waited += 200) {
-    await sleep(200);
-    const running = processesOf(installed).filter((pid) => pid !== first);
-    apply = running.filter(applying);
-    // A launcher's own child between fork and exec also shows its program: not a second launcher.
-    updated = running.filter((pid) => !applying(pid) && !running.includes(parentOf(pid)));
-    if (updated.length && !apply.length && !isAlive(first)) break;
-  }
+  const { updated, apply } = await waitForHandOver(installed, first, 60_000);
   for (const pid of [...updated, ...apply]) started.launchers.add(pid);
   const seen = JSON.stringify(processesOf(installed).map(
     (pid) => ({ pid, parent: parentOf(pid), commandLine: commandLineOf(pid) })));
@@ -182,7 +171,7 @@ test('the running launcher replaces itself with the newer release and starts it'
   assert.ok(fs.readFileSync(installed).equals(newer), 'the old path holds the newer build');
   assert.deepEqual(fs.readdirSync(temporary), [], 'the download was moved into place');
   assert.deepEqual(requests.filter((url) => url.startsWith('/download/')).sort(),
-    ['/download/Quorvalix-Launcher.exe', '/download/Quorvalix-Launcher.exe.sig']);
+    ['/download/quorvalix-launcher-linux-x86_64', '/download/quorvalix-launcher-linux-x86_64.sig']);
 
   // Still running a moment later: it started as a normal launcher, not just briefly.
   await sleep(2000);

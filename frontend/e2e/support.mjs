@@ -94,3 +94,26 @@ export function descendantsOf(root) {
   }
   return found;
 }
+
+/** Whether `pid` is the apply process of a self-update (the update-apply switch on its command line). */
+export const isApplyProcess = (pid) => commandLineOf(pid).includes('--quorvalix-update-apply');
+
+/**
+ * Waits up to `timeout` ms for a self-update's hand-over at `installed`: the launcher `first` has
+ * ended, no apply process is left and one launcher runs from that path. Gives the launchers
+ * (`updated`) and apply processes (`apply`) then running from it, `first` aside.
+ */
+export async function waitForHandOver(installed, first, timeout = 90_000) {
+  let updated = [];
+  let apply = [];
+  for (let waited = 0; waited < timeout; waited += 200) {
+    await sleep(200);
+    // The apply process, once renamed into place, also shows the path until it ends.
+    const running = processesOf(installed).filter((pid) => pid !== first);
+    apply = running.filter(isApplyProcess);
+    // A launcher's own child between fork and exec also shows its program: not a second launcher.
+    updated = running.filter((pid) => !isApplyProcess(pid) && !running.includes(parentOf(pid)));
+    if (updated.length === 1 && !apply.length && !isAlive(first)) break;
+  }
+  return { updated, apply };
+}

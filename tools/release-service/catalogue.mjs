@@ -8,7 +8,12 @@ import { promisify } from 'node:util';
 import { makeZip, packEntry } from './zip.mjs';
 
 export const GAME_ARCHIVE = (version) => `Quorvalix-${version}.zip`;
-export const LAUNCHER_EXE = 'Quorvalix-Launcher.exe';
+// A launcher release carries one executable per edition, each with its signature beside it (the
+// same name plus ".sig"); each edition takes only the asset whose name ends as its own.
+export const LAUNCHER_EDITIONS = {
+  windows: { asset: 'Quorvalix-Launcher.exe', contentType: 'application/vnd.microsoft.portable-executable' },
+  linux: { asset: 'quorvalix-launcher-linux-x86_64', contentType: 'application/octet-stream' },
+};
 
 // Oldest first here; the feed answers newest first.
 export const GAME_RELEASES = [
@@ -174,8 +179,11 @@ function textures() {
 
 /**
  * Builds every asset into `folder` (made afresh): the game archives, and the launcher executables
- * with their signatures when a secret key is given. Returns a map of asset key to file path:
- * "game/<version>", "launcher/<version>", "launcher/<version>.sig".
+ * of both editions with their signatures when a secret key is given. The Linux edition is the
+ * build's own program; this machine builds no Windows executable, so the Windows asset is a small
+ * stand-in marked as such (signed like a real one), there to show that the Linux build leaves it
+ * alone. Returns a map of asset key to file path: "game/<version>",
+ * "launcher/<version>/<edition>", "launcher/<version>/<edition>.sig".
  */
 export async function buildAssets(config, folder) {
   fs.rmSync(folder, { recursive: true, force: true });
@@ -193,13 +201,16 @@ export async function buildAssets(config, folder) {
   }
   for (const [version, program] of builds) {
     if (!program || !fs.existsSync(program)) continue;
-    const file = path.join(folder, 'launcher', version, LAUNCHER_EXE);
-    fs.mkdirSync(path.dirname(file), { recursive: true });
-    fs.copyFileSync(program, file);
-    files.set(`launcher/${version}`, file);
-    if (config.secretKey && config.signTool) {
-      await promisify(execFile)(config.signTool, ['sign', config.secretKey, file]);
-      files.set(`launcher/${version}.sig`, `${file}.sig`);
+    for (const [edition, { asset }] of Object.entries(LAUNCHER_EDITIONS)) {
+      const file = path.join(folder, 'launcher', version, asset);
+      fs.mkdirSync(path.dirname(file), { recursive: true });
+      if (edition === 'linux') fs.copyFileSync(program, file);
+      else fs.writeFileSync(file, `MZ stand-in for the Windows launcher ${version}\n`);
+      files.set(`launcher/${version}/${edition}`, file);
+      if (config.secretKey && config.signTool) {
+        await promisify(execFile)(config.signTool, ['sign', config.secretKey, file]);
+        files.set(`launcher/${version}/${edition}.sig`, `${file}.sig`);
+      }
     }
   }
   return files;

@@ -14,7 +14,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { GAME_ARCHIVE, GAME_RELEASES, LAUNCHER_EXE, buildAssets, launcherReleases } from './catalogue.mjs';
+import { GAME_ARCHIVE, GAME_RELEASES, LAUNCHER_EDITIONS, buildAssets, launcherReleases } from './catalogue.mjs';
 
 // The front end's packages provide the WebSocket server.
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url));
@@ -233,7 +233,7 @@ class ReleaseService {
 
   publishedLauncherReleases() {
     return launcherReleases(this.config.launcherVersion, this.config.nextLauncherVersion)
-      .filter((release) => !release.next || (this.launcherUpdate && this.files.has(`launcher/${release.version}`)));
+      .filter((release) => !release.next || (this.launcherUpdate && this.files.has(`launcher/${release.version}/linux`)));
   }
 
   answerReleases(repo, response) {
@@ -248,12 +248,13 @@ class ReleaseService {
         assets.push(this.assetRecord(repo, tag, GAME_ARCHIVE(release.version), `game/${release.version}`, 'application/zip'));
       } else {
         // Older launcher releases carry the current build: only the newest one is ever installed.
-        const build = this.files.has(`launcher/${release.version}`) ? release.version : this.config.launcherVersion;
-        if (this.files.has(`launcher/${build}`)) {
-          assets.push(this.assetRecord(repo, tag, LAUNCHER_EXE, `launcher/${build}`, 'application/vnd.microsoft.portable-executable'));
-        }
-        if (this.files.has(`launcher/${build}.sig`)) {
-          assets.push(this.assetRecord(repo, tag, `${LAUNCHER_EXE}.sig`, `launcher/${build}.sig`, 'text/plain'));
+        const build = this.files.has(`launcher/${release.version}/linux`) ? release.version : this.config.launcherVersion;
+        for (const [edition, { asset, contentType }] of Object.entries(LAUNCHER_EDITIONS)) {
+          const key = `launcher/${build}/${edition}`;
+          if (this.files.has(key)) assets.push(this.assetRecord(repo, tag, asset, key, contentType));
+          if (this.files.has(`${key}.sig`)) {
+            assets.push(this.assetRecord(repo, tag, `${asset}.sig`, `${key}.sig`, 'text/plain'));
+          }
         }
       }
       return {
@@ -297,14 +298,17 @@ class ReleaseService {
     let key;
     let assetKind = kind;
     if (kind === 'game' && name === GAME_ARCHIVE(version)) key = `game/${version}`;
-    if (kind === 'launcher' && name === LAUNCHER_EXE) key = `launcher/${version}`;
-    if (kind === 'launcher' && name === `${LAUNCHER_EXE}.sig`) {
-      key = `launcher/${version}.sig`;
-      assetKind = 'signature';
+    for (const [edition, { asset }] of Object.entries(LAUNCHER_EDITIONS)) {
+      if (kind !== 'launcher') break;
+      if (name === asset) key = `launcher/${version}/${edition}`;
+      if (name === `${asset}.sig`) {
+        key = `launcher/${version}/${edition}.sig`;
+        assetKind = 'signature';
+      }
     }
     // Older launcher releases point at the current build (see answerReleases).
     if (kind === 'launcher' && key && !this.files.has(key)) {
-      key = key.replace(version, this.config.launcherVersion);
+      key = key.replace(`launcher/${version}/`, `launcher/${this.config.launcherVersion}/`);
     }
     if (!key || !this.files.has(key)) return this.json(response, 404, { message: 'Not Found' });
 

@@ -85,12 +85,21 @@ describe('release lists', () => {
     assert.deepEqual(await shown(), [['v1.0.4', 'Launcher 1.0.4'], ['v1.0.3', null], ['v1.0.2', 'Launcher 1.0.2']]);
     service.offerLauncherUpdate(true);
     try {
-      const [newest] = (await releases(LAUNCHER)).body;
+      const [newest, current] = (await releases(LAUNCHER)).body;
       assert.equal(newest.tag_name, 'v2.0.0');
-      const url = (name) => newest.assets.find((asset) => asset.name === name).browser_download_url;
-      assert.equal((await download(url('Quorvalix-Launcher.exe'))).received, 'the next launcher'.length);
-      const signature = async () => Buffer.from((await (await fetch(url('Quorvalix-Launcher.exe.sig'),
-        { headers: { Connection: 'close' } })).text()).trim(), 'base64');
+      // Both editions, each executable with its signature beside it.
+      for (const release of [newest, current]) {
+        assert.deepEqual(release.assets.map((asset) => asset.name), ['Quorvalix-Launcher.exe',
+          'Quorvalix-Launcher.exe.sig', 'quorvalix-launcher-linux-x86_64', 'quorvalix-launcher-linux-x86_64.sig']);
+      }
+      const url = (name, release = newest) =>
+        release.assets.find((asset) => asset.name === name).browser_download_url;
+      const text = async (address) => (await fetch(address, { headers: { Connection: 'close' } })).text();
+      assert.equal(await text(url('quorvalix-launcher-linux-x86_64')), 'the next launcher');
+      assert.equal(await text(url('quorvalix-launcher-linux-x86_64', current)), 'the current launcher');
+      assert.equal(await text(url('Quorvalix-Launcher.exe')), 'MZ stand-in for the Windows launcher 2.0.0\n');
+      assert.equal((await download(url('Quorvalix-Launcher.exe.sig'))).status, 200);
+      const signature = async () => Buffer.from((await text(url('quorvalix-launcher-linux-x86_64.sig'))).trim(), 'base64');
       assert.ok((await signature()).equals(ZERO_SIGNATURE));
       // Tampered: still 64 bytes of Base64, one bit off, so only the check itself can refuse it.
       service.tamperSignature(true);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <random>
 
 #include "platform/windows/win32.hpp"
 
@@ -44,6 +45,33 @@ std::filesystem::path ownExecutablePath() {
     resolved = resolved.substr(4);
   }
   return resolved;
+}
+
+std::optional<std::string> replaceRefusal(const std::filesystem::path& executable) {
+  // A launcher under Program Files and the like was put there by an administrator.
+  constexpr const char* kRemedy =
+      "; copy the launcher to a folder of your own, or update it as an administrator";
+  const std::filesystem::path folder = executable.parent_path();
+  // Only creating a file tells whether the folder's access list lets this user write there; the
+  // probe is removed when its handle closes.
+  const std::filesystem::path probe =
+      folder / (L".quorvalix-write-probe-" + std::to_wstring(std::random_device{}()));
+  HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
+      return "this user may not change its folder " + windows::utf8(folder) + kRemedy;
+    }
+    return "its folder " + windows::utf8(folder) + " cannot be used: " + windows::systemMessage(error);
+  }
+  CloseHandle(file);
+  const DWORD attributes = GetFileAttributesW(executable.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return "it cannot be found: " + windows::systemMessage(GetLastError());
+  }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return "it is marked read-only" + std::string(kRemedy);
+  return std::nullopt;
 }
 
 }  // namespace quorvalix::platform

@@ -39,8 +39,8 @@ TEST_F(FeedOperations, ChecksAndListsReadTheirOwnRepository) {
                 R"([{"tag_name":"v2.2.0","html_url":"https://r.test/2.2",
       "assets":[{"name":"Quorvalix-2.2.0.zip","browser_download_url":"https://dl.test/g.zip"}]}])");
   server.answer("/repos/q/launcher/releases", 200, R"([{"tag_name":"v1.0.4","assets":[
-      {"name":"launcher.exe","browser_download_url":"https://dl.test/l.exe"},
-      {"name":"launcher.exe.sig","browser_download_url":"https://dl.test/l.exe.sig"}]}])");
+      {"name":"launcher-linux-x86_64","browser_download_url":"https://dl.test/l"},
+      {"name":"launcher-linux-x86_64.sig","browser_download_url":"https://dl.test/l.sig"}]}])");
   fs::create_directories(installDir);
   writeFile(installDir / "version.txt", "2.1.0");
 
@@ -49,7 +49,7 @@ TEST_F(FeedOperations, ChecksAndListsReadTheirOwnRepository) {
             R"("downloadUrl":"https://dl.test/g.zip","releaseUrl":"https://r.test/2.2"})");
   EXPECT_EQ(call("GetLauncherVersionCheck").value.dump(),
             R"({"currentVersion":"1.0.4","latestVersion":"1.0.4","updateAvailable":false,)"
-            R"("downloadUrl":"https://dl.test/l.exe","signatureUrl":"https://dl.test/l.exe.sig"})");
+            R"("downloadUrl":"https://dl.test/l","signatureUrl":"https://dl.test/l.sig"})");
   EXPECT_EQ(call("GetGameReleases").value[0]["tag_name"], "v2.2.0");
   EXPECT_EQ(call("GetLauncherReleases").value[0]["assets"].size(), 2u);
 }

@@ -46,29 +46,66 @@ TEST(GameUpdate, TakesTheNewestReleaseAndItsFirstZip) {
   }
 }
 
-TEST(LauncherUpdate, TakesTheLastExecutableAndTheLastSignature) {
+const platform::LauncherAssetNaming kWindows{".exe", ".exe.sig"};
+const platform::LauncherAssetNaming kLinux{"-linux-x86_64", "-linux-x86_64.sig"};
+
+TEST(LauncherUpdate, EachEditionTakesTheLastOfItsOwnExecutableAndSignature) {
   struct Case {
     const char* name;
+    platform::LauncherAssetNaming naming;
     std::string running;
     std::vector<Release> releases;
     std::string json;
   };
+  // A release as published: both editions, each with its signature.
+  const std::vector<std::string> both = {"Quorvalix-Launcher.exe", "Quorvalix-Launcher.exe.sig",
+                                         "quorvalix-launcher-linux-x86_64",
+                                         "quorvalix-launcher-linux-x86_64.sig"};
   const Case cases[] = {
-      {"last of each kind wins", "1.0.4", {release("v1.1.0", {"a.exe", "a.exe.sig", "b.exe"})},
+      {"windows: last of each kind wins", kWindows, "1.0.4",
+       {release("v1.1.0", {"a.exe", "a.exe.sig", "b.exe"})},
        R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
        R"("downloadUrl":"https://dl.test/b.exe","signatureUrl":"https://dl.test/a.exe.sig"})"},
-      {"upper-case and other endings ignored", "1.0.4",
+      {"windows: upper-case and other endings ignored", kWindows, "1.0.4",
        {release("v1.0.4", {"A.EXE", "a.exe.sig.txt", "a.exe.SIG", "setup.msi"})},
        R"({"currentVersion":"1.0.4","latestVersion":"1.0.4","updateAvailable":false})"},
-      {"no version of its own", "", {release("v0.1", {"l.exe"})},
+      {"windows: no version of its own", kWindows, "", {release("v0.1", {"l.exe"})},
        R"({"currentVersion":"","latestVersion":"0.1","updateAvailable":true,)"
        R"("downloadUrl":"https://dl.test/l.exe"})"},
-      {"no releases", "1.0.4", {},
+      {"windows: no releases", kWindows, "1.0.4", {},
        R"({"currentVersion":"1.0.4","latestVersion":"","updateAvailable":false})"},
+      {"windows: takes its own from a release of both editions", kWindows, "1.0.4",
+       {release("v1.1.0", both)},
+       R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
+       R"("downloadUrl":"https://dl.test/Quorvalix-Launcher.exe",)"
+       R"("signatureUrl":"https://dl.test/Quorvalix-Launcher.exe.sig"})"},
+      {"linux: takes its own from a release of both editions", kLinux, "1.0.4",
+       {release("v1.1.0", both)},
+       R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
+       R"("downloadUrl":"https://dl.test/quorvalix-launcher-linux-x86_64",)"
+       R"("signatureUrl":"https://dl.test/quorvalix-launcher-linux-x86_64.sig"})"},
+      {"linux: a release of the Windows edition alone offers nothing to download", kLinux,
+       "1.0.4", {release("v1.1.0", {"Quorvalix-Launcher.exe", "Quorvalix-Launcher.exe.sig"})},
+       R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true})"},
+      {"linux: last of each kind wins", kLinux, "1.0.4",
+       {release("v1.1.0", {"a-linux-x86_64", "a-linux-x86_64.sig", "b-linux-x86_64",
+                           "b-linux-x86_64.exe", "c-linux-arm64"})},
+       R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
+       R"("downloadUrl":"https://dl.test/b-linux-x86_64",)"
+       R"("signatureUrl":"https://dl.test/a-linux-x86_64.sig"})"},
+      {"linux: endings compared exactly", kLinux, "1.0.4",
+       {release("v1.1.0", {"a-Linux-x86_64", "a-linux-x86_64.SIG", "a-linux-x86_64.sig.txt"})},
+       R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true})"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Json(pickLauncherUpdate(c.running, c.releases)).dump(), c.json) << c.name;
+    EXPECT_EQ(Json(pickLauncherUpdate(c.running, c.releases, c.naming)).dump(), c.json) << c.name;
   }
+}
+
+TEST(LauncherUpdate, ThisBuildTakesTheLinuxEdition) {
+  const auto check = pickLauncherUpdate(
+      "1.0.4", {release("v1.1.0", {"quorvalix-launcher-linux-x86_64", "Quorvalix-Launcher.exe"})});
+  EXPECT_EQ(check.DownloadURL, "https://dl.test/quorvalix-launcher-linux-x86_64");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/bindings.hpp"
+#include "platform/launcher_asset.hpp"
 #include "tests/net/loopback_server.hpp"
 #include "tests/recording_context.hpp"
 #include "tests/scoped_environment.hpp"
@@ -61,6 +62,7 @@ class UpdateLauncherTest : public ::testing::Test {
   UpdateLauncherTest() {
     services.publicKeyText = base64(keys.publicKey);
     services.ownExecutable = [] { return kOldLauncher; };
+    services.replaceRefusal = [](const fs::path&) { return std::nullopt; };
     services.startProcess = [this](const platform::ProcessStart& start) {
       std::lock_guard lock(mutex);
       starts.push_back(start);
@@ -96,14 +98,16 @@ class UpdateLauncherTest : public ::testing::Test {
     publish("v1.0.5", true);
   }
 
-  // The newest release of the launcher feed, with or without its ".exe.sig" asset.
+  // The newest release of the launcher feed, named for this edition, with or without its
+  // signature asset.
   void publish(const std::string& tag, bool withSignature) {
     const std::string dl = server.base() + "/dl/";
-    std::string assets = R"({"name":"Quorvalix-Launcher.exe","browser_download_url":")" + dl +
-                         R"(launcher.exe"})";
+    const platform::LauncherAssetNaming naming = platform::launcherAssetNaming();
+    std::string assets = R"({"name":"quorvalix-launcher)" + std::string(naming.executableSuffix) +
+                         R"(","browser_download_url":")" + dl + R"(launcher.exe"})";
     if (withSignature) {
-      assets += R"(,{"name":"Quorvalix-Launcher.exe.sig","browser_download_url":")" + dl +
-                R"(launcher.exe.sig"})";
+      assets += R"(,{"name":"quorvalix-launcher)" + std::string(naming.signatureSuffix) +
+                R"(","browser_download_url":")" + dl + R"(launcher.exe.sig"})";
     }
     std::lock_guard lock(mutex);
     releases = R"([{"tag_name":")" + tag + R"(","assets":[)" + assets + "]}]";
@@ -250,14 +254,29 @@ TEST_F(UpdateLauncherTest, ABadBuiltInKeyFailsAfterTheDownloadWithItsText) {
 }
 
 TEST_F(UpdateLauncherTest, ErrorsOfTheHandOffPassThroughAndRemoveTheDownload) {
-  services.ownExecutable = []() -> fs::path { throw std::runtime_error("readlink /proc/self/exe: gone"); };
-  expectRefused("readlink /proc/self/exe: gone", true);
-
-  services.ownExecutable = [] { return kOldLauncher; };
   services.startProcess = [](const platform::ProcessStart&) {
     throw std::runtime_error("exec /tmp/x: Permission denied");
   };
   expectRefused("exec /tmp/x: Permission denied", true);
+}
+
+// An executable this user cannot replace is never updated: the apply process could not put the
+// new one in place. Nothing is asked of the feed, downloaded or started.
+TEST_F(UpdateLauncherTest, ALauncherThisUserCannotReplaceFailsBeforeAnythingIsFetched) {
+  std::vector<fs::path> asked;
+  services.replaceRefusal = [&asked](const fs::path& executable) -> std::optional<std::string> {
+    asked.push_back(executable);
+    return "this user may not change its folder /opt/Quorvalix Launcher; ask an administrator";
+  };
+  expectRefused("cannot update the launcher at /opt/Quorvalix Launcher/quorvalix-launcher: this "
+                "user may not change its folder /opt/Quorvalix Launcher; ask an administrator");
+  EXPECT_EQ(asked, std::vector<fs::path>{kOldLauncher});
+
+  services.ownExecutable = []() -> fs::path { throw std::runtime_error("readlink /proc/self/exe: gone"); };
+  expectRefused("readlink /proc/self/exe: gone");
+
+  EXPECT_TRUE(server.seen().empty());
+  EXPECT_TRUE(ctx.events().empty());
 }
 
 TEST_F(UpdateLauncherTest, TheBoundOperationReportsAReleaseWithoutExecutable) {
