@@ -156,16 +156,28 @@ describe('automatic updates on', () => {
     expect(backend.UpdateLauncher).not.toHaveBeenCalled();
   });
 
-  it('after a failed automatic update and cancel, no button and no new attempt until reload', async () => {
+  it('after a failed automatic update: no new automatic attempt, the title-bar button stays for one by hand', async () => {
     localStorage.setItem('quorvalix.autoUpdate', 'true');
-    const update = pendingUpdate();
+    const refused = 'cannot update the launcher at /usr/bin/quorvalix-launcher: this user may not change its folder /usr/bin';
+    let update = pendingUpdate();
     const view = mount(AVAILABLE);
-    await update.fail('download failed: HTTP 502');
+    await update.fail(refused);
+    expect(document.body.querySelector('.launcher-update-error')).toHaveTextContent(refused);
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    view.update({ ...AVAILABLE, launcherOnline: false });
     view.update({ ...AVAILABLE });
     expect(overlay()).toBeNull();
-    expect(titleButton()).toBeNull();
     expect(backend.UpdateLauncher).toHaveBeenCalledTimes(1);
+
+    // A click shows the reason again; still nothing starts by itself afterwards.
+    update = pendingUpdate();
+    fireEvent.click(titleButton()!);
+    await update.fail(refused);
+    expect(document.body.querySelector('.launcher-update-error')).toHaveTextContent(refused);
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    view.update({ ...AVAILABLE });
+    expect(titleButton()).not.toBeNull();
+    expect(backend.UpdateLauncher).toHaveBeenCalledTimes(2);
   });
 });
 

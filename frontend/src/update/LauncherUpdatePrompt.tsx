@@ -56,6 +56,10 @@ export function LauncherUpdatePrompt() {
   const { t } = useTranslation();
   const { launcherOnline, launcherUpdateAvailable, launcherLatestVersion } = useLauncherState();
   const [phase, setPhase] = useState<UpdatePhase>({ kind: 'idle' });
+  // Set when an update the prompt started by itself failed (for example on an install this user
+  // cannot replace): the title-bar button then stays even with automatic updates on, so a click
+  // shows why, and nothing starts by itself again while the page lives.
+  const [automaticFailed, setAutomaticFailed] = useState(false);
   // Set the first time an available update is answered; never cleared while the page lives.
   const started = useRef(false);
   const mounted = useRef(false);
@@ -68,7 +72,7 @@ export function LauncherUpdatePrompt() {
   // Read on every drawing: the settings page may change it at any time.
   const autoUpdate = readFlag(STORAGE_KEYS.autoUpdate);
 
-  const startUpdate = useCallback(() => {
+  const startUpdate = useCallback((automatic = false) => {
     const current = phaseRef.current.kind;
     if (current === 'updating' || current === 'error') return;
     const next: UpdatePhase = { kind: 'updating', progress: null };
@@ -78,7 +82,9 @@ export function LauncherUpdatePrompt() {
       // On success the back end has handed over and quits the application.
       () => {},
       (reason: unknown) => {
-        if (mounted.current) setPhase({ kind: 'error', message: rejectionText(reason) });
+        if (!mounted.current) return;
+        setPhase({ kind: 'error', message: rejectionText(reason) });
+        if (automatic) setAutomaticFailed(true);
       },
     );
   }, []);
@@ -100,7 +106,7 @@ export function LauncherUpdatePrompt() {
   useEffect(() => {
     if (!launcherOnline || !launcherUpdateAvailable || started.current) return;
     started.current = true;
-    if (autoUpdate) startUpdate();
+    if (autoUpdate) startUpdate(true);
     else setPhase({ kind: 'notice' });
   }, [launcherOnline, launcherUpdateAvailable, autoUpdate, startUpdate]);
 
@@ -112,13 +118,13 @@ export function LauncherUpdatePrompt() {
     return () => clearTimeout(timer);
   }, [phase.kind]);
 
-  const showButton = !autoUpdate && launcherOnline && launcherUpdateAvailable;
+  const showButton = (!autoUpdate || automaticFailed) && launcherOnline && launcherUpdateAvailable;
 
   return (
     <>
       {showButton && (
         <div className="titlebar-update-btn" style={noDrag}>
-          <HudButton variant="warn" iconOnly icon={<UpdateIcon />} aria-label={t('actions.update')} onClick={startUpdate} />
+          <HudButton variant="warn" iconOnly icon={<UpdateIcon />} aria-label={t('actions.update')} onClick={() => startUpdate()} />
         </div>
       )}
       {phase.kind === 'notice' &&
