@@ -8,6 +8,7 @@
 #include "app/bindings.hpp"
 #include "app/embedded_frontend.hpp"
 #include "app/loopback_feed.hpp"
+#include "core/build_settings.hpp"
 #include "core/launcher_version.hpp"
 #include "selfupdate/apply.hpp"
 #include "shell/shell.hpp"
@@ -18,8 +19,10 @@ namespace {
 const std::string kLauncherVersion =
     quorvalix::parseLauncherVersion(quorvalix::launcherAssetsManifest());
 
-// Test-only: lets WebKitWebDriver drive the window. Not an option for players.
+#if QUORVALIX_TEST_HOOKS
+// Test builds only: lets WebKitWebDriver drive the window. Not an option for players.
 constexpr std::string_view kAutomationSwitch = "--automation";
+#endif
 
 }  // namespace
 
@@ -32,7 +35,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+#if QUORVALIX_TEST_HOOKS
   const bool automation = !arguments.empty() && arguments[0] == kAutomationSwitch;
+#else
+  const bool automation = false;  // release builds ignore every argument
+#endif
   App app(kLauncherVersion, feedSettingsForRun(automation));
   const OperationTable service = bindApp(app);
 

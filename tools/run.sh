@@ -13,7 +13,7 @@ root=$PWD
 
 tools/setup.sh
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVALIX_DEMO=ON -DQUORVALIX_BUILD_TESTS=OFF >/dev/null
+  -DQUORVALIX_DEMO=ON -DQUORVALIX_TEST_HOOKS=ON -DQUORVALIX_BUILD_TESTS=OFF >/dev/null
 ninja -C build-demo
 
 # The launcher runs from a copy: a self-update replaces the executable it runs from, and the build's

@@ -1,22 +1,32 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the front end's unit tests, the back end's unit tests (also
 # under AddressSanitizer and UBSan), the shell in the real web view, the apply process, the
-# end-to-end test of the real window through WebKitWebDriver, the Windows type-check, and every
-# player flow in the demo build against the local release service (screenshots in artifacts/e2e/).
+# end-to-end test of the real window through WebKitWebDriver, the Windows type-check, the Linux
+# installs (per-user, updating itself; the Debian package of a release build, without test hooks),
+# and every player flow in the demo build against the local release service (screenshots in
+# artifacts/e2e/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 tools/setup.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The release build the Debian package is made from: no test hooks. Its package is checked by the
+# packaging tests of the test build below.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVALIX_BUILD_TESTS=OFF \
+  -DQUORVALIX_TEST_HOOKS=OFF >/dev/null
+ninja -C build-release
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVALIX_TEST_HOOKS=ON \
+  -DQUORVALIX_PACKAGE_TREE="$root/build-release" >/dev/null
 ninja -C build
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVALIX_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVALIX_SANITIZE=ON \
+  -DQUORVALIX_TEST_HOOKS=ON >/dev/null
 ninja -C build-asan unit_tests
 
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVALIX_DEMO=ON -DQUORVALIX_BUILD_TESTS=OFF >/dev/null
+  -DQUORVALIX_DEMO=ON -DQUORVALIX_TEST_HOOKS=ON -DQUORVALIX_BUILD_TESTS=OFF >/dev/null
 ninja -C build-demo
 
 # Tests that need a display get a private Xvfb; GTK's accessibility bus is not wanted there.

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <regex>
 
+#include "core/build_settings.hpp"
+
 namespace quorvalix {
 
 std::optional<std::string> loopbackAddress(std::string_view address) {
@@ -13,12 +15,14 @@ std::optional<std::string> loopbackAddress(std::string_view address) {
   return std::string(address);
 }
 
-FeedSettings feedSettingsForRun(bool automation) {
+FeedSettings feedSettingsForRun([[maybe_unused]] bool automation) {
   FeedSettings feed;
+#if QUORVALIX_TEST_HOOKS
   if (!automation) return feed;
   if (const char* value = std::getenv(std::string(kLoopbackApiBaseVariable).c_str())) {
     if (auto base = loopbackAddress(value)) feed.apiBase = std::move(*base);
   }
+#endif
   return feed;
 }
 

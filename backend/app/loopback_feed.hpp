@@ -7,8 +7,8 @@
 
 namespace quorvalix {
 
-// Tests of the whole launcher serve the release feed from loopback. Under the `--automation`
-// switch only, the environment variable QUORVALIX_LOOPBACK_API_BASE replaces the built-in API base
+// Tests of the whole launcher serve the release feed from loopback. In builds with the test hooks
+// (QUORVALIX_TEST_HOOKS) and under the `--automation` switch only, the environment variable QUORVALIX_LOOPBACK_API_BASE replaces the built-in API base
 // when it is an http address on 127.0.0.1, [::1] or localhost; any other value is ignored, so the
 // variable can never send the launcher anywhere else.
 inline constexpr std::string_view kLoopbackApiBaseVariable = "QUORVALIX_LOOPBACK_API_BASE";
@@ -17,6 +17,7 @@ inline constexpr std::string_view kLoopbackApiBaseVariable = "QUORVALIX_LOOPBACK
 std::optional<std::string> loopbackAddress(std::string_view address);
 
 // The feed settings of this run: the build's, with the loopback override applied when allowed.
+// Builds without the test hooks always answer the build's settings.
 FeedSettings feedSettingsForRun(bool automation);
 
 }  // namespace quorvalix

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/build_settings.hpp"
 #include "platform/system_info.hpp"
 #include "shell/languages.hpp"
 #include "shell/navigation.hpp"
@@ -45,7 +46,8 @@ void onMainThread(std::function<void()> work) {
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-// Under --automation only: a native dialog cannot be answered through WebDriver, so a test may name
+#if QUORVALIX_TEST_HOOKS
+// Test builds, under --automation only: a native dialog cannot be answered through WebDriver, so a test may name
 // a file in QUORVALIX_AUTOMATION_FOLDER_ANSWER whose first line is the folder dialog's answer: a
 // folder path, or "cancel" (as are an empty or missing file). Without the variable the real dialog
 // opens.
@@ -58,6 +60,7 @@ std::optional<std::string> automationFolderAnswer() {
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   return answer == "cancel" ? std::string() : answer;
 }
+#endif
 
 template <class T>
 struct GObjectDeleter {
@@ -155,9 +158,11 @@ class GtkShell final : public ShellContext {
     if (!std::filesystem::is_directory(startFolder, ec)) {
       throw std::runtime_error("the default folder does not exist: " + startFolder.string());
     }
+#if QUORVALIX_TEST_HOOKS
     if (options_.allowAutomation) {
       if (auto preset = automationFolderAnswer()) return *preset;
     }
+#endif
     auto chosen = std::make_shared<std::promise<std::string>>();
     auto answer = chosen->get_future();
     onMainThread([this, chosen, startFolder, title] {
@@ -248,6 +253,7 @@ class GtkShell final : public ShellContext {
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
 
+#if QUORVALIX_TEST_HOOKS
     if (options_.allowAutomation) {
       webkit_web_context_set_automation_allowed(context_.get(), TRUE);
       g_signal_connect(context_.get(), "automation-started",
@@ -257,6 +263,7 @@ class GtkShell final : public ShellContext {
                        }),
                        this);
     }
+#endif
     view_ = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content.get(),
         "settings", settings.get(), "is-controlled-by-automation",

@@ -3,7 +3,7 @@
 # launcher is this same program with a higher version in its manifest, signed with the build
 # tree's development key; the release service's build (tools/release-service) makes it where that
 # key exists (not in release builds).
-if(NOT TARGET quorvalix-launcher-next)
+if(NOT TARGET quorvalix-launcher-next OR NOT QUORVALIX_TEST_HOOKS)
   return()
 endif()
 
