@@ -38,10 +38,12 @@ export function answerFolderDialog(profile, answer) {
 export class Session {
   /**
    * Starts WebKitWebDriver and a session on `binary` (with --automation) for `profile`; resolves
-   * once the page has loaded. `shots` is the folder the screenshots go to.
+   * once the page has loaded. `shots` is the folder the screenshots go to. With `user` ({uid, gid})
+   * the driver and the launcher run as that user (the caller being root).
    */
-  static async start({ binary, profile, shots, name, env = {} }) {
+  static async start({ binary, profile, shots, name, env = {}, user = null }) {
     const session = new Session(binary, profile, shots, name);
+    session.user = user;
     try {
       await session.open(env);
     } catch (error) {
@@ -60,6 +62,7 @@ export class Session {
     this.webdriver = null;
     this.pids = new Set();
     this.windowId = null;
+    this.user = null;
   }
 
   async open(extraEnv) {
@@ -68,6 +71,7 @@ export class Session {
     this.webdriver = spawn(WEBDRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
       detached: true, // a process group of its own, launcher included
       stdio: ['ignore', log, log],
+      ...(this.user ? { uid: this.user.uid, gid: this.user.gid } : {}),
       env: {
         ...process.env,
         HOME: this.profile.home,

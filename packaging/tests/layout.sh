@@ -1,5 +1,6 @@
-# Shared by the install and package tests: check_layout <root> checks that <root>/usr holds the
-# launcher as a desktop sees it. Prints each fault and returns non-zero when there is any.
+# Shared by the install and package tests: check_layout <root> [prefix] checks that <root><prefix>
+# (prefix /usr unless given) holds the launcher as a desktop sees it, its desktop entry naming the
+# program by its installed path. Prints each fault and returns non-zero when there is any.
 
 png_size() {  # width x height from a PNG's header
   local bytes
@@ -9,12 +10,12 @@ png_size() {  # width x height from a PNG's header
 }
 
 check_layout() {
-  local root=$1 faults=0
+  local root=$1 prefix=${2:-/usr} faults=0
   fault() { echo "FAULT: $*"; faults=$((faults + 1)); }
-  local entry=$root/usr/share/applications/quorvalix-launcher.desktop
-  [[ -x $root/usr/bin/quorvalix-launcher ]] || fault "no executable usr/bin/quorvalix-launcher"
+  local entry=$root$prefix/share/applications/quorvalix-launcher.desktop
+  [[ -x $root$prefix/bin/quorvalix-launcher ]] || fault "no executable $prefix/bin/quorvalix-launcher"
   if [[ ! -f $entry ]]; then
-    fault "no desktop entry usr/share/applications/quorvalix-launcher.desktop"
+    fault "no desktop entry $prefix/share/applications/quorvalix-launcher.desktop"
     return 1
   fi
 
@@ -30,21 +31,23 @@ check_layout() {
   [[ ";$(field Categories)" == *";Game;"* ]] || fault "Categories '$(field Categories)' lack Game"
   local exec icon
   exec=$(field Exec); exec=${exec%% *}
-  [[ -x $root/usr/bin/$exec ]] || fault "Exec '$exec' is not an installed program"
+  [[ $exec == "$prefix/bin/quorvalix-launcher" && -x $root$exec ]] ||
+    fault "Exec '$exec' is not the installed program $prefix/bin/quorvalix-launcher"
+  [[ $(field TryExec) == "$exec" ]] || fault "TryExec '$(field TryExec)' is not '$exec'"
 
   # The icon the entry names, in every size a desktop looks for.
   icon=$(field Icon)
   [[ -n $icon ]] || fault "no Icon"
   local size png
   for size in 16 32 48 256; do
-    png=$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png
+    png=$root$prefix/share/icons/hicolor/${size}x${size}/apps/$icon.png
     if [[ ! -f $png ]]; then
       fault "no icon $icon.png at ${size}x${size}"
     elif [[ $(png_size "$png") != "${size}x${size}" ]]; then
       fault "icon at ${size}x${size} is $(png_size "$png")"
     fi
   done
-  grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" 2>/dev/null ||
+  grep -q '<svg' "$root$prefix/share/icons/hicolor/scalable/apps/$icon.svg" 2>/dev/null ||
     fault "no scalable icon $icon.svg"
   return $((faults > 0))
 }
