@@ -16,6 +16,7 @@ struct GameVersionCheck {
   bool UpdateAvailable = false;
   std::string DownloadURL;
   std::string ReleaseURL;
+  std::string DownloadDigest;  // the archive's digest where the feed gives one; not for the page
 };
 
 struct LauncherVersionCheck {
@@ -24,6 +25,7 @@ struct LauncherVersionCheck {
   bool UpdateAvailable = false;
   std::string DownloadURL;
   std::string SignatureURL;
+  std::string DownloadDigest;  // the executable's digest where the feed gives one; not for the page
 };
 
 // Address members are left out when empty.

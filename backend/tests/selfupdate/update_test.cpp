@@ -14,6 +14,7 @@
 #include "tests/net/loopback_server.hpp"
 #include "tests/recording_context.hpp"
 #include "tests/scoped_environment.hpp"
+#include "tests/sha256_digest.hpp"
 #include "tests/temp_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -97,10 +98,12 @@ class UpdateLauncherTest : public ::testing::Test {
   }
 
   // The newest release of the launcher feed, with or without its ".exe.sig" asset.
-  void publish(const std::string& tag, bool withSignature) {
+  // With `digest`, the executable's asset carries it.
+  void publish(const std::string& tag, bool withSignature, const std::string& digest = {}) {
     const std::string dl = server.base() + "/dl/";
     std::string assets = R"({"name":"Quorvalix-Launcher.exe","browser_download_url":")" + dl +
-                         R"(launcher.exe"})";
+                         R"(launcher.exe")" +
+                         (digest.empty() ? "" : R"(,"digest":")" + digest + R"(")") + "}";
     if (withSignature) {
       assets += R"(,{"name":"Quorvalix-Launcher.exe.sig","browser_download_url":")" + dl +
                 R"(launcher.exe.sig"})";
@@ -223,6 +226,28 @@ TEST_F(UpdateLauncherTest, AReleaseWithoutSignatureIsDownloadedThenRefused) {
 TEST_F(UpdateLauncherTest, AFileChangedAfterSigningIsRefused) {
   exe[exe.size() / 2] ^= 0x01;
   expectRefused(kRefused);
+}
+
+TEST_F(UpdateLauncherTest, ADigestGuardsTheDownloadButNeverStandsInForTheSignature) {
+  // Matching its digest, but unsigned.
+  publish("v1.0.5", false, sha256Digest(exe));
+  expectRefused(kRefused);
+
+  // Matching its digest, but changed after signing.
+  exe[exe.size() / 2] ^= 0x01;
+  publish("v1.0.5", true, sha256Digest(exe));
+  expectRefused(kRefused);
+
+  // Signed, but not the bytes the feed names: refused before the signature is fetched.
+  exe[exe.size() / 2] ^= 0x01;
+  publish("v1.0.5", true, sha256Digest(exe + "x"));
+  const auto signatureFetches = [this] {
+    return std::ranges::count(server.seen(), std::string("/dl/launcher.exe.sig"),
+                              &LoopbackServer::Seen::path);
+  };
+  const auto before = signatureFetches();
+  expectRefused("download corrupted: sha-256 mismatch");
+  EXPECT_EQ(signatureFetches(), before);
 }
 
 TEST_F(UpdateLauncherTest, FailuresOfTheSignatureFetchLeaveNothingBehind) {
