@@ -66,6 +66,7 @@ class ReleaseService {
     this.setDigests(options.digests ?? 'right');
     this.requests = []; // every request's method and path, for tests
     this.files = new Map();
+    this.sums = new Map(); // file key → sha-256 hex, for the assets' digests
     this.server = null;
     this.sockets = new Set();
     this.presence = null;
@@ -322,12 +323,19 @@ class ReleaseService {
       size: fs.statSync(this.files.get(key)).size,
       browser_download_url: `${this.url}/${repo}/releases/download/${tag}/${name}`,
     };
-    if (this.digests !== 'none') {
-      const hash = crypto.createHash('sha256').update(fs.readFileSync(this.files.get(key)));
-      if (this.digests === 'wrong') hash.update('not these bytes');
-      record.digest = `sha256:${hash.digest('hex')}`;
-    }
+    if (this.digests !== 'none') record.digest = `sha256:${this.sha256Of(key, this.digests === 'wrong')}`;
     return record;
+  }
+
+  /** The hex sha-256 of a published file (of other bytes when `wrong`); each computed once. */
+  sha256Of(key, wrong) {
+    const memo = `${key}${wrong ? ' wrong' : ''}`;
+    if (!this.sums.has(memo)) {
+      const hash = crypto.createHash('sha256').update(fs.readFileSync(this.files.get(key)));
+      if (wrong) hash.update('not these bytes');
+      this.sums.set(memo, hash.digest('hex'));
+    }
+    return this.sums.get(memo);
   }
 
   redirectDownload(repo, tag, name, response) {
