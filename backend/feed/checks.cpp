@@ -44,6 +44,7 @@ GameVersionCheck pickGameUpdate(std::string installedVersion,
   for (const ReleaseAsset& asset : latest.Assets) {
     if (asset.Name.ends_with(".zip")) {
       check.DownloadURL = asset.BrowserDownloadURL;
+      check.DownloadDigest = asset.Digest;
       break;
     }
   }
@@ -66,6 +67,7 @@ LauncherVersionCheck pickLauncherUpdate(std::string launcherVersion,
       check.SignatureURL = asset.BrowserDownloadURL;
     } else if (asset.Name.ends_with(naming.executableSuffix)) {
       check.DownloadURL = asset.BrowserDownloadURL;
+      check.DownloadDigest = asset.Digest;
     }
   }
   check.UpdateAvailable = isNewer(check.LatestVersion, check.CurrentVersion);

@@ -17,6 +17,7 @@ struct GameVersionCheck {
   bool UpdateAvailable = false;
   std::string DownloadURL;
   std::string ReleaseURL;
+  std::string DownloadDigest;  // the archive's digest where the feed gives one; not for the page
 };
 
 struct LauncherVersionCheck {
@@ -25,6 +26,7 @@ struct LauncherVersionCheck {
   bool UpdateAvailable = false;
   std::string DownloadURL;
   std::string SignatureURL;
+  std::string DownloadDigest;  // the executable's digest where the feed gives one; not for the page
 };
 
 // Address members are left out when empty.

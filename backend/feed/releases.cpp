@@ -2,14 +2,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
+#include "core/replace_file.hpp"
 #include "net/http_client.hpp"
+#include "platform/folders.hpp"
 
 namespace quorvalix {
 
 using namespace std::chrono;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -100,6 +105,62 @@ bool holdsRecord(const Json& json) {
       302, "type must be object, but is " + std::string(json.type_name()), &json);
 }
 
+// A whole number of at least one digit and nothing else, as the rate-limit headers give them.
+std::optional<std::int64_t> wholeNumber(const std::string& text) {
+  if (text.empty() || text.size() > 18 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stoll(text);
+}
+
+// The last good answer of one release list, with the ETag it came with.
+struct KeptList {
+  std::string etag;
+  std::string body;
+};
+
+// One file per address, named by a hash of it; the file names the address too, so that two
+// addresses with the same hash never mix.
+fs::path keptListFile(const std::string& url) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a: the same in every build
+  for (const unsigned char c : url) hash = (hash ^ c) * 1099511628211ull;
+  char name[32];
+  std::snprintf(name, sizeof name, "releases-%016llx.json", static_cast<unsigned long long>(hash));
+  return platform::cacheFolder() / "QuorvalixLauncher" / name;
+}
+
+// Nothing when the list was never kept or its file cannot be read: the request is then made
+// without a condition.
+std::optional<KeptList> readKeptList(const std::string& url) {
+  try {
+    std::ifstream in(keptListFile(url), std::ios::binary);
+    if (!in) return std::nullopt;
+    const Json kept = Json::parse(in);
+    if (kept.at("url") != url) return std::nullopt;
+    KeptList list{kept.at("etag").get<std::string>(), kept.at("body").get<std::string>()};
+    if (list.etag.empty()) return std::nullopt;
+    return list;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// A cache folder that cannot be written only loses the cache.
+void keepList(const std::string& url, const KeptList& list) {
+  try {
+    const fs::path file = keptListFile(url);
+    platform::makeFolders(file.parent_path());
+    replaceFile(file, fs::perms(0644), [&](const fs::path& staging) {
+      std::ofstream out(staging, std::ios::binary | std::ios::trunc);
+      out << Json{{"url", url}, {"etag", list.etag}, {"body", list.body}}.dump();
+      out.close();
+      if (!out) throw std::runtime_error("cannot write the kept release list");
+    });
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 PointInTime parseRfc3339(std::string_view text) { return Rfc3339Reader(text).read(); }
@@ -133,6 +194,7 @@ void from_json(const Json& json, ReleaseAsset& asset) {
   if (!holdsRecord(json)) return;
   readMember(json, "name", asset.Name);
   readMember(json, "browser_download_url", asset.BrowserDownloadURL);
+  readMember(json, "digest", asset.Digest);
 }
 
 void from_json(const Json& json, Release& release) {
@@ -169,18 +231,47 @@ std::vector<Release> decodeReleases(std::string_view body) {
   return document.get<std::vector<Release>>();
 }
 
+std::string rateLimitError(const net::HttpResponse& answer, system_clock::time_point now) {
+  const std::string retryAfter = answer.header("Retry-After");
+  const bool limited = answer.status == 429 ||
+                       (answer.status == 403 &&
+                        (!retryAfter.empty() || answer.header("X-RateLimit-Remaining") == "0"));
+  if (!limited) return {};
+  std::string text = "github api rate limit exceeded";
+  std::optional<sys_seconds> reset;
+  if (const auto wait = wholeNumber(retryAfter)) {
+    reset = floor<std::chrono::seconds>(now) + std::chrono::seconds(*wait);
+  } else if (const auto at = wholeNumber(answer.header("X-RateLimit-Reset"))) {
+    reset = sys_seconds(std::chrono::seconds(*at));
+  }
+  if (reset) text += ", resets at " + formatRfc3339(PointInTime{.seconds = *reset});
+  return text;
+}
+
 std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view repo) {
   if (repo.empty()) return {};
+  const std::string url = std::string(apiBase) + "/repos/" + std::string(repo) + "/releases";
+  const std::optional<KeptList> kept = readKeptList(url);
+  std::vector<std::string> headers{"Accept: application/vnd.github+json"};
+  if (kept) headers.push_back("If-None-Match: " + kept->etag);
   const net::HttpTextResponse answer = net::httpGetText({
-      .url = std::string(apiBase) + "/repos/" + std::string(repo) + "/releases",
-      .headers = {"Accept: application/vnd.github+json"},
+      .url = url,
+      .headers = std::move(headers),
       .timeLimit = kFeedTimeLimit,
   });
-  if (answer.status != 200) {
-    throw std::runtime_error("github api returned " + std::to_string(answer.status) + ": " +
-                             answer.body);
+  if (answer.status == 304 && kept) return decodeReleases(kept->body);
+  if (answer.status == 200) {
+    std::vector<Release> releases = decodeReleases(answer.body);
+    if (const std::string etag = answer.header("ETag"); !etag.empty()) {
+      keepList(url, {.etag = etag, .body = answer.body});
+    }
+    return releases;
   }
-  return decodeReleases(answer.body);
+  if (std::string limited = rateLimitError(answer, system_clock::now()); !limited.empty()) {
+    throw std::runtime_error(limited);
+  }
+  throw std::runtime_error("github api returned " + std::to_string(answer.status) + ": " +
+                           answer.body);
 }
 
 }  // namespace quorvalix

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bridge/json.hpp"
+#include "net/http_client.hpp"
 
 namespace quorvalix {
 
@@ -31,6 +32,7 @@ std::string formatRfc3339(const PointInTime& time);
 struct ReleaseAsset {
   std::string Name;
   std::string BrowserDownloadURL;
+  std::string Digest{};  // "sha256:<hex>" where the feed gives one; never sent to the page
 };
 
 struct Release {
@@ -53,10 +55,21 @@ void to_json(Json& json, const Release& release);
 // after it is ignored. Throws with the decoder's text when it is not a list of releases.
 std::vector<Release> decodeReleases(std::string_view body);
 
+// The text for an answer that refuses a request because the rate limit is used up (429, or 403
+// with no requests remaining or a Retry-After): "github api rate limit exceeded", with ", resets at
+// <UTC time>" when Retry-After (seconds from `now`) or X-RateLimit-Reset tells. Empty for any
+// other answer.
+std::string rateLimitError(const net::HttpResponse& answer,
+                           std::chrono::system_clock::time_point now);
+
 // The first page of releases of `repo` (owner/name) from the REST API at `apiBase`; no request and
-// no releases when `repo` is empty. Throws with the HTTP client's text when no answer arrives in
-// time, with "github api returned <status>: <body>" for any answer but 200, or with the decoder's
-// text. Thread-safe.
+// no releases when `repo` is empty. The last good list of each address is kept with its ETag in
+// the user's cache folder and asked for with If-None-Match, so that an unchanged list (304) comes
+// from there; a cache that cannot be read or written is only a cache lost. Throws with the HTTP
+// client's text when no answer arrives in time, with rateLimitError's text when the rate limit is
+// used up, with "github api returned <status>: <body>" for any other answer but 200 or 304, or
+// with the decoder's text. Thread-safe; overlapping calls may both write the kept list, and
+// either whole list wins.
 std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view repo);
 
 }  // namespace quorvalix

@@ -54,6 +54,8 @@ void downloadGame(EventSink& events, std::string_view apiBase, std::string_view 
       .url = check.DownloadURL,
       .write = [&archive](std::string_view block) { archive.write(block); },
       .progress = [&events](std::int64_t percent) { emitProgress(events, "downloading", percent); },
+      .restart = [&archive] { archive.truncate(); },
+      .digest = check.DownloadDigest,  // checked before anything is unpacked
   });
   archive.close();
 

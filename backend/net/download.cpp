@@ -1,15 +1,75 @@
 #include "net/download.hpp"
 
+#include <sodium.h>
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "net/http_client.hpp"
 
 namespace quorvalix::net {
 
+using namespace std::chrono;
+
 namespace {
 
 [[noreturn]] void failWithStatus(long status) {
   throw std::runtime_error("download failed: HTTP " + std::to_string(status));
+}
+
+// A partial answer for another part of the file than the one asked for: it cannot be used, but
+// the next try may do better.
+struct WrongRange : std::runtime_error {
+  WrongRange() : std::runtime_error("download failed: HTTP 206") {}
+};
+
+class Sha256 {
+ public:
+  Sha256() { reset(); }
+  void reset() { crypto_hash_sha256_init(&state_); }
+  void add(std::string_view bytes) {
+    crypto_hash_sha256_update(&state_, reinterpret_cast<const unsigned char*>(bytes.data()),
+                              bytes.size());
+  }
+  std::string hex() {
+    unsigned char sum[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&state_, sum);
+    char text[2 * crypto_hash_sha256_BYTES + 1];
+    sodium_bin2hex(text, sizeof text, sum, sizeof sum);
+    return text;
+  }
+
+ private:
+  crypto_hash_sha256_state state_;
+};
+
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// The hex digits of a "sha256:<hex>" digest, lower case; nothing for no digest or another kind.
+std::optional<std::string> expectedSha256(std::string_view digest) {
+  constexpr std::string_view kKind = "sha256:";
+  if (!lowerCase(digest.substr(0, kKind.size())).starts_with(kKind)) return std::nullopt;
+  return lowerCase(digest.substr(kKind.size()));
+}
+
+// The first byte and the file's whole length from "bytes <first>-<last>/<length>"; -1 for what
+// the text does not give ("*" stands for an unknown length).
+std::pair<std::int64_t, std::int64_t> contentRangeOf(const std::string& text) {
+  long long first = -1;
+  long long last = -1;
+  long long length = -1;
+  if (std::sscanf(text.c_str(), "bytes %lld-%lld/%lld", &first, &last, &length) < 2) first = -1;
+  return {first, length};
 }
 
 }  // namespace
@@ -18,18 +78,96 @@ std::int64_t downloadPercent(std::int64_t received, std::int64_t length) {
   return length > 0 ? received * 100 / length : 0;
 }
 
+void waitUnlessStopped(milliseconds pause, std::stop_token stop) {
+  std::mutex mutex;
+  std::condition_variable_any woken;
+  std::unique_lock lock(mutex);
+  woken.wait_for(lock, stop, pause, [] { return false; });
+}
+
 void download(const Download& request) {
-  std::int64_t received = 0;
-  const HttpResponse answer = httpGet(
-      {.url = request.url, .timeLimit = request.timeLimit, .maxRedirects = kDownloadMaxRedirects},
-      [&](const HttpResponse& head, std::string_view block) {
-        if (head.status != 200) failWithStatus(head.status);
-        request.write(block);
-        received += static_cast<std::int64_t>(block.size());
-        request.progress(downloadPercent(received, head.contentLength));
-      });
-  // An answer without a body never reached the sink.
-  if (answer.status != 200) failWithStatus(answer.status);
+  static const int sodiumReady = sodium_init();  // once, even when threads race to it
+  if (sodiumReady < 0) throw std::runtime_error("sodium_init failed");
+
+  const steady_clock::time_point deadline = steady_clock::now() + request.timeLimit;
+  const std::optional<std::string> expected = expectedSha256(request.digest);
+  Sha256 hash;
+  std::int64_t received = 0;  // bytes of the file written so far
+  std::int64_t length = -1;   // the whole file's, when an answer told
+  std::int64_t shown = 0;     // the highest percent reported
+
+  const auto startOver = [&] {
+    request.restart();
+    hash.reset();
+    received = 0;
+  };
+  // Whether the answer to a request from byte `from` can be written from there on.
+  const auto accept = [&](const HttpResponse& head, std::int64_t from) {
+    if (head.status == 200) {
+      if (from > 0) startOver();  // the whole file again: the Range was ignored
+      length = head.contentLength;
+      return;
+    }
+    if (head.status != 206 || from == 0) failWithStatus(head.status);
+    const auto [first, total] = contentRangeOf(head.header("Content-Range"));
+    if (first != from) {
+      startOver();
+      throw WrongRange();
+    }
+    length = total >= 0 ? total : head.contentLength >= 0 ? from + head.contentLength : -1;
+  };
+
+  std::exception_ptr last;
+  for (std::size_t tries = 0;; ++tries) {
+    const std::int64_t from = received;
+    std::vector<std::string> headers;
+    if (from > 0) headers.push_back("Range: bytes=" + std::to_string(from) + "-");
+    bool answered = false;
+    try {
+      const HttpResponse answer = httpGet(
+          {.url = request.url,
+           .headers = std::move(headers),
+           // Never zero, which would mean no limit at all.
+           .timeLimit = tries == 0 ? request.timeLimit
+                                   : std::max(milliseconds(1), duration_cast<milliseconds>(
+                                                                   deadline - steady_clock::now())),
+           .maxRedirects = kDownloadMaxRedirects,
+           .stallLimit = request.resume.stallLimit,
+           .stop = request.stop},
+          [&](const HttpResponse& head, std::string_view block) {
+            if (!answered) {
+              answered = true;
+              accept(head, from);
+            }
+            request.write(block);
+            hash.add(block);
+            received += static_cast<std::int64_t>(block.size());
+            shown = std::max(shown, downloadPercent(received, length));
+            request.progress(shown);
+          });
+      // An answer without a body never reached the sink.
+      if (!answered) accept(answer, from);
+      break;
+    } catch (const WrongRange&) {
+      last = std::current_exception();
+    } catch (const ConnectionBroken&) {
+      // Only the network's failures earn a new try: errors of `write` and answers end it here.
+      last = std::current_exception();
+    }
+    // The last error stands when no try is left, there is no time for another or a stop is
+    // requested.
+    if (tries >= request.resume.pauses.size()) std::rethrow_exception(last);
+    const milliseconds pause = request.resume.pauses[tries];
+    if (request.stop.stop_requested() || steady_clock::now() + pause >= deadline) {
+      std::rethrow_exception(last);
+    }
+    request.resume.wait(pause, request.stop);
+    if (request.stop.stop_requested()) std::rethrow_exception(last);
+  }
+
+  if (expected && hash.hex() != *expected) {
+    throw std::runtime_error(std::string(kDigestMismatch));
+  }
 }
 
 }  // namespace quorvalix::net

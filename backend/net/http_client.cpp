@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -25,13 +26,24 @@ const std::string& clientName() {
   return name;
 }
 
-// The final answer's status and announced length; known once its headers are in.
+bool sameLetters(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// The final answer's status, announced length and headers; known once its headers are in.
 HttpResponse headOf(CURL* handle) {
   HttpResponse response;
   curl_off_t length = -1;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
   curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   response.contentLength = length;
+  // Request -1: the last answer, the one after any redirects.
+  for (curl_header* header = nullptr;
+       (header = curl_easy_nextheader(handle, CURLH_HEADER, -1, header)) != nullptr;) {
+    response.headers.emplace_back(header->name, header->value);
+  }
   return response;
 }
 
@@ -78,7 +90,31 @@ std::size_t onBody(char* data, std::size_t itemSize, std::size_t count, void* op
   }
 }
 
+bool isConnectionBroken(CURLcode result) {
+  switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+std::string HttpResponse::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (sameLetters(key, name)) return value;
+  }
+  return {};
+}
 
 HttpResponse httpGet(const HttpRequest& request, const BodySink& sink) {
   initialiseCurlOnce();
@@ -113,6 +149,11 @@ HttpResponse httpGet(const HttpRequest& request, const BodySink& sink) {
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeLimit.count()));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time limits without signals: other threads run
+  if (request.stallLimit.count() > 0) {
+    // Less than one byte a second over the whole period: nothing arrived.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallLimit.count()));
+  }
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kMaxBlock));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
@@ -130,7 +171,9 @@ HttpResponse httpGet(const HttpRequest& request, const BodySink& sink) {
   }
   if (transfer.failure) std::rethrow_exception(transfer.failure);
   if (result != CURLE_OK) {
-    throw std::runtime_error(*errorText ? errorText : curl_easy_strerror(result));
+    const char* text = *errorText ? errorText : curl_easy_strerror(result);
+    if (isConnectionBroken(result)) throw ConnectionBroken(text);
+    throw std::runtime_error(text);
   }
   return headOf(h);
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <stop_token>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvalix::net {
@@ -15,11 +17,17 @@ struct HttpRequest {
   std::vector<std::string> headers{};     // "Name: value"
   std::chrono::milliseconds timeLimit{};  // for the whole request, body included; zero: none
   long maxRedirects = -1;                 // redirects followed at most; -1: libcurl's own limit
+  std::chrono::seconds stallLimit{};      // a body that sends no byte for this long fails; zero: none
+  std::stop_token stop{};
 };
 
 struct HttpResponse {
   long status = 0;
   std::int64_t contentLength = -1;  // as announced by the answer; -1 when not announced
+  std::vector<std::pair<std::string, std::string>> headers{};  // of the final answer, in order
+
+  // The value of the first header named `name` (in any case); empty when there is none.
+  std::string header(std::string_view name) const;
 };
 
 // Receives the body of the final answer (after redirects) in blocks of at most kMaxBlock bytes,
@@ -31,8 +39,15 @@ inline constexpr std::size_t kMaxBlock = 65536;
 // GET with redirects followed and the User-Agent "libcurl/<version>". The environment's proxy
 // variables (http_proxy, https_proxy, no_proxy...) apply, as libcurl reads them by default. Any
 // status counts as an answer; throws only when no answer arrives (network, TLS, time limit, too
-// many redirects), with libcurl's own text, or with whatever `sink` threw.
+// many redirects), with libcurl's own text (as ConnectionBroken where that fits), or with whatever
+// `sink` threw.
 HttpResponse httpGet(const HttpRequest& request, const BodySink& sink);
+
+// What httpGet throws when the connection could not be made, broke, or went silent (time limits
+// included): a new try may do better. Every other failure is a plain std::runtime_error.
+struct ConnectionBroken : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 struct HttpTextResponse : HttpResponse {
   std::string body;

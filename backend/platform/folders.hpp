@@ -10,6 +10,10 @@ namespace quorvalix::platform {
 // $HOME/.config, elsewhere. Throws when it is not defined.
 std::filesystem::path applicationDataFolder();
 
+// The user's folder for data that may be lost at any time (caches): LocalAppData on Windows;
+// XDG_CACHE_HOME, else $HOME/.cache, elsewhere. Throws when it is not defined.
+std::filesystem::path cacheFolder();
+
 // The user's profile folder: USERPROFILE on Windows, HOME elsewhere. Throws when it is not defined.
 std::filesystem::path userProfileFolder();
 

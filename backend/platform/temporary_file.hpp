@@ -27,6 +27,8 @@ class TemporaryFile {
 
   // Appends all of `bytes`. Throws with the system's error text.
   void write(std::string_view bytes);
+  // Empties the file: the next write goes to its beginning. Throws with the system's error text.
+  void truncate();
   // Closes the file; a failure of the close is not reported. Closing twice is harmless.
   void close() noexcept;
   // The whole file as it is on disk. Throws with the system's error text.

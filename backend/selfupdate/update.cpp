@@ -37,7 +37,7 @@ void updateLauncher(ShellContext& ctx, const std::string& launcherVersion, std::
 
   // Deleted by its destructor on every way out but the last.
   platform::TemporaryFile file(kLauncherUpdateFilePrefix, kLauncherUpdateFileSuffix);
-  downloadLauncherUpdate(ctx, check.DownloadURL, file);
+  downloadLauncherUpdate(ctx, check.DownloadURL, file, check.DownloadDigest);
   file.close();
   if (check.SignatureURL.empty()) throw std::runtime_error(std::string(kSignatureRefused));
   const std::string bytes = file.readBack();
@@ -57,11 +57,14 @@ void requireReplaceableLauncher(const LauncherUpdateServices& services) {
 }
 
 void downloadLauncherUpdate(EventSink& events, const std::string& url,
-                            platform::TemporaryFile& file) {
+                            platform::TemporaryFile& file, const std::string& digest) {
+  // The digest only guards the transfer: the signature is still required.
   net::download({
       .url = url,
       .write = [&file](std::string_view block) { file.write(block); },
       .progress = [&events](std::int64_t percent) { emitProgress(events, "downloading", percent); },
+      .restart = [&file] { file.truncate(); },
+      .digest = digest,
   });
 }
 

@@ -49,8 +49,9 @@ void updateLauncher(ShellContext& ctx, const std::string& launcherVersion, std::
 void requireReplaceableLauncher(const LauncherUpdateServices& services);
 
 // Streams `url` into `file`, emitting "downloading" with the percent after every block written.
+// With `digest` ("sha256:<hex>") a file that does not match it fails.
 void downloadLauncherUpdate(EventSink& events, const std::string& url,
-                            platform::TemporaryFile& file);
+                            platform::TemporaryFile& file, const std::string& digest = {});
 
 // Decodes the built-in key text, afresh on every call.
 UpdatePublicKey launcherUpdatePublicKey(std::string_view text = settings::kUpdatePublicKey);

@@ -199,26 +199,33 @@ describe('player flows against the local release service', () => {
     s = await open('player');
   });
 
-  test('a failed download (404, then a cut connection) shows the back end\'s text and installs nothing', FLOW, async () => {
+  test('a failed download (404, cut connections, a wrong digest) shows the back end\'s text and installs nothing', FLOW, async () => {
     const cases = [
-      { kind: '404', shows: (text) => text === 'download failed: HTTP 404' },
-      { kind: 'cut', shows: (text) => text.length > 0 && !text.includes('HTTP') },
+      { name: '404', fault: '404', shows: (text) => text === 'download failed: HTTP 404' },
+      // Every try is cut half way and the server ignores Range, so each one starts over; after
+      // the last pause (1 + 2 + 4 + 8 + 16 s) the transport error stands.
+      { name: 'cut', fault: 'cut', ignoreRange: true, shows: (text) => text.length > 0 && !text.includes('HTTP') },
+      { name: 'wrong digest', digests: 'wrong', shows: (text) => text === 'download corrupted: sha-256 mismatch' },
     ];
     try {
-      for (const { kind, shows } of cases) {
-        service.setFault('game', kind);
+      for (const { name, fault, ignoreRange, digests, shows } of cases) {
+        service.setFault('game', fault ?? null);
+        service.setIgnoreRange(Boolean(ignoreRange));
+        service.setDigests(digests ?? 'right');
         await s.click(homeButton, 'Download');
         await s.click(`${openModal} .hud-modal__actions .hud-btn`, 'CONFIRMER');
-        await s.waitForGone('.home-download-overlay', null, 60_000);
+        await s.waitForGone('.home-download-overlay', null, 120_000);
         const error = await s.waitFor('the error line', () => s.text('.home-download-error'));
-        assert.ok(shows(error), `${kind}: ${JSON.stringify(error)}`);
-        await s.shot(`download-failed-${kind}`);
+        assert.ok(shows(error), `${name}: ${JSON.stringify(error)}`);
+        await s.shot(`download-failed-${name.replace(' ', '-')}`);
         await s.waitForElement('.hud-game-version-text.is-warn', 'Not installed');
-        assert.ok(!fs.existsSync(path.join(profile.defaultInstall, 'version.txt')), kind);
-        assert.deepEqual(fs.readdirSync(profile.temporary), [], `${kind}: the temporary archive is gone`);
+        assert.ok(!fs.existsSync(path.join(profile.defaultInstall, 'version.txt')), name);
+        assert.deepEqual(fs.readdirSync(profile.temporary), [], `${name}: the temporary archive is gone`);
       }
     } finally {
       service.setFault('game', null);
+      service.setIgnoreRange(false);
+      service.setDigests('right');
     }
     await s.driver.navigate().refresh(); // a fresh page, without the last error
   });

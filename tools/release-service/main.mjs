@@ -2,7 +2,8 @@
 // Starts the local release service for a demo build:
 //   node tools/release-service/main.mjs <build>/release-service.json [options]
 // Options: --port=N, --throttle=BYTES_PER_SECOND, --game-releases=N, --offer-launcher-update,
-//          --fault=ASSET:KIND (ASSET game|launcher|signature|all, KIND 404|cut|slow), --quiet.
+//          --fault=ASSET:KIND (ASSET game|launcher|signature|all, KIND 404|cut|slow),
+//          --ignore-range, --digests=right|wrong|none, --quiet.
 // Prints "release service listening on <address>" once it answers; stops on SIGINT or SIGTERM.
 import fs from 'node:fs';
 import { startReleaseService } from './service.mjs';
@@ -10,7 +11,8 @@ import { startReleaseService } from './service.mjs';
 const [configFile, ...rest] = process.argv.slice(2);
 if (!configFile || !fs.existsSync(configFile)) {
   console.error('usage: node main.mjs <build>/release-service.json [--port=N] [--throttle=B/s] ' +
-                '[--game-releases=N] [--offer-launcher-update] [--fault=ASSET:KIND] [--quiet]');
+                '[--game-releases=N] [--offer-launcher-update] [--fault=ASSET:KIND] [--ignore-range] ' +
+                '[--digests=right|wrong|none] [--quiet]');
   process.exit(2);
 }
 const config = JSON.parse(fs.readFileSync(configFile, 'utf8'));
@@ -23,6 +25,8 @@ for (const argument of rest) {
   else if (name === 'game-releases') options.gameReleases = Number(value);
   else if (name === 'offer-launcher-update') options.offerLauncherUpdate = true;
   else if (name === 'quiet') options.log = null;
+  else if (name === 'ignore-range') options.ignoreRange = true;
+  else if (name === 'digests') options.digests = value;
   else if (name === 'fault') faults.push(value.split(':'));
   else {
     console.error(`release service: unknown option ${argument}`);

@@ -8,8 +8,13 @@
 //   WS  /api/v1/ws/presence                   pushes {"onlinePlayers": n} on connect and now and then
 //   POST /_service/control                    switches for tests (JSON, see control() below)
 // Faults on purpose (per asset kind: "game", "launcher", "signature", or "all"): "404", "cut" (the
-// connection is dropped half way) and "slow" (the answer starts after slowMs). Throttling slows
-// every asset download to a number of bytes per second, so that progress can be seen.
+// connection is dropped when the answer reaches byte `at` of the file, half way unless told) and
+// "slow" (the answer starts after slowMs). Throttling slows every asset download to a number of
+// bytes per second, so that progress can be seen.
+// Assets honour "Range: bytes=N-" (206) unless ignoreRange is on; a request resumed past the cut
+// is not cut again. Release lists carry each asset's "sha256:<hex>" digest (digests: "right",
+// "wrong" or "none") and an ETag, and answer 304 to a matching If-None-Match.
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
@@ -29,6 +34,8 @@ const CHUNK = 16 * 1024;
  *   gameReleases             how many of the game releases are published (default: all), oldest first
  *   offerLauncherUpdate      publish the newer signed launcher (default false)
  *   throttle                 bytes per second for asset downloads (0: as fast as possible)
+ *   ignoreRange              answer every asset request with the whole file (default false)
+ *   digests                  "right" (default), "wrong" or "none": the assets' digest members
  *   onlinePlayers            the first count; presenceIntervalMs how often it is pushed
  *   presenceWalk             let the count wander a little at each push (default true)
  *   log                      function taking one line, or null
@@ -52,10 +59,14 @@ class ReleaseService {
     this.presenceIntervalMs = options.presenceIntervalMs ?? 5000;
     this.presenceWalk = options.presenceWalk ?? true;
     this.log = options.log === undefined ? (line) => console.log(line) : options.log;
-    this.faults = new Map(); // asset kind → { kind, slowMs }
+    this.faults = new Map(); // asset kind → { kind, slowMs, at }
     this.tampered = false;
+    this.ignoreRange = Boolean(options.ignoreRange);
+    this.digests = 'right';
+    this.setDigests(options.digests ?? 'right');
     this.requests = []; // every request's method and path, for tests
     this.files = new Map();
+    this.sums = new Map(); // file key → sha-256 hex, for the assets' digests
     this.server = null;
     this.sockets = new Set();
     this.presence = null;
@@ -124,10 +135,24 @@ class ReleaseService {
     this.launcherUpdate = Boolean(on);
   }
 
-  /** kind: "404" | "cut" | "slow" | null (no fault) for assets of `asset`. */
-  setFault(asset, kind, slowMs = 15000) {
-    if (kind) this.faults.set(asset, { kind, slowMs });
+  /**
+   * kind: "404" | "cut" | "slow" | null (no fault) for assets of `asset`; `at` is the byte of the
+   * file where a cut happens (default: half the file).
+   */
+  setFault(asset, kind, slowMs = 15000, at = null) {
+    if (kind) this.faults.set(asset, { kind, slowMs, at });
     else this.faults.delete(asset);
+  }
+
+  /** On: every asset request gets the whole file (200), whatever Range it asks for. */
+  setIgnoreRange(on) {
+    this.ignoreRange = Boolean(on);
+  }
+
+  /** "right", "wrong" (the digest of other bytes) or "none" (no digest member). */
+  setDigests(mode) {
+    if (!['right', 'wrong', 'none'].includes(mode)) throw new Error(`unknown digests mode ${mode}`);
+    this.digests = mode;
   }
 
   tamperSignature(on) {
@@ -154,9 +179,11 @@ class ReleaseService {
     if ('throttle' in changes) this.setThrottle(changes.throttle);
     if ('onlinePlayers' in changes) this.setOnlinePlayers(Number(changes.onlinePlayers));
     if ('presenceWalk' in changes) this.presenceWalk = Boolean(changes.presenceWalk);
+    if ('ignoreRange' in changes) this.setIgnoreRange(changes.ignoreRange);
+    if ('digests' in changes) this.setDigests(changes.digests);
     if ('fault' in changes) {
-      const { asset = 'all', kind = null, slowMs } = changes.fault ?? {};
-      this.setFault(asset, kind, slowMs);
+      const { asset = 'all', kind = null, slowMs, at } = changes.fault ?? {};
+      this.setFault(asset, kind, slowMs, at ?? null);
     }
     if (changes.clearFaults) this.faults.clear();
     return this.state();
@@ -167,6 +194,8 @@ class ReleaseService {
       gameReleases: this.gameReleases,
       offerLauncherUpdate: this.launcherUpdate,
       tamperSignature: this.tampered,
+      ignoreRange: this.ignoreRange,
+      digests: this.digests,
       throttle: this.throttle,
       onlinePlayers: this.onlinePlayers,
       faults: Object.fromEntries(this.faults),
@@ -193,7 +222,7 @@ class ReleaseService {
     const object = pathname.match(/^\/_objects\/(game|launcher)\/([^/]+)\/([^/]+)$/);
     if (request.method === 'POST' && pathname === '/_service/control') return this.answerControl(request, response);
     if (request.method !== 'GET' && request.method !== 'HEAD') return this.json(response, 405, { message: 'Method Not Allowed' });
-    if (releases) return this.answerReleases(releases[1], response);
+    if (releases) return this.answerReleases(releases[1], request, response);
     if (download) return this.redirectDownload(download[1], download[2], download[3], response);
     if (object) return this.sendAsset(object[1], object[2], decodeURIComponent(object[3]), request, response);
     return this.json(response, 404, { message: 'Not Found', documentation_url: `${this.url}/` });
@@ -236,7 +265,7 @@ class ReleaseService {
       .filter((release) => !release.next || (this.launcherUpdate && this.files.has(`launcher/${release.version}/linux`)));
   }
 
-  answerReleases(repo, response) {
+  answerReleases(repo, request, response) {
     const kind = this.kindOfRepo(repo);
     if (!kind) return this.json(response, 404, { message: 'Not Found' });
     const list = kind === 'game' ? this.publishedGameReleases() : this.publishedLauncherReleases();
@@ -272,11 +301,22 @@ class ReleaseService {
         body: release.body,
       };
     });
-    this.json(response, 200, shaped.reverse());
+    const body = JSON.stringify(shaped.reverse(), null, 2);
+    const etag = `"${crypto.createHash('sha256').update(body).digest('hex').slice(0, 32)}"`;
+    if (request.headers['if-none-match'] === etag) {
+      response.writeHead(304, { ETag: etag });
+      return response.end();
+    }
+    response.writeHead(200, {
+      'Content-Type': 'application/json; charset=utf-8',
+      'Content-Length': Buffer.byteLength(body),
+      ETag: etag,
+    });
+    response.end(body);
   }
 
   assetRecord(repo, tag, name, key, contentType) {
-    return {
+    const record = {
       name,
       label: null,
       content_type: contentType,
@@ -284,6 +324,19 @@ class ReleaseService {
       size: fs.statSync(this.files.get(key)).size,
       browser_download_url: `${this.url}/${repo}/releases/download/${tag}/${name}`,
     };
+    if (this.digests !== 'none') record.digest = `sha256:${this.sha256Of(key, this.digests === 'wrong')}`;
+    return record;
+  }
+
+  /** The hex sha-256 of a published file (of other bytes when `wrong`); each computed once. */
+  sha256Of(key, wrong) {
+    const memo = `${key}${wrong ? ' wrong' : ''}`;
+    if (!this.sums.has(memo)) {
+      const hash = crypto.createHash('sha256').update(fs.readFileSync(this.files.get(key)));
+      if (wrong) hash.update('not these bytes');
+      this.sums.set(memo, hash.digest('hex'));
+    }
+    return this.sums.get(memo);
   }
 
   redirectDownload(repo, tag, name, response) {
@@ -318,23 +371,34 @@ class ReleaseService {
 
     let bytes = fs.readFileSync(this.files.get(key));
     if (assetKind === 'signature' && this.tampered) bytes = tamper(bytes);
-    response.writeHead(200, {
+    const from = this.ignoreRange ? 0 : rangeStart(request.headers.range, bytes.length);
+    const headers = {
       'Content-Type': assetKind === 'signature' ? 'text/plain' : 'application/octet-stream',
-      'Content-Length': bytes.length,
+      'Content-Length': bytes.length - from,
       'Content-Disposition': `attachment; filename=${name}`,
-    });
+      'Accept-Ranges': 'bytes',
+    };
+    if (from > 0) headers['Content-Range'] = `bytes ${from}-${bytes.length - 1}/${bytes.length}`;
+    response.writeHead(from > 0 ? 206 : 200, headers);
     if (request.method === 'HEAD') return response.end();
-    const stopAt = fault?.kind === 'cut' ? Math.floor(bytes.length / 2) : bytes.length;
-    for (let sent = 0; sent < stopAt;) {
+    const cutAt = fault?.at ?? Math.floor(bytes.length / 2);
+    const stopAt = fault?.kind === 'cut' && from < cutAt ? Math.min(cutAt, bytes.length) : bytes.length;
+    let flushed = Promise.resolve();
+    for (let sent = from; sent < stopAt;) {
       if (response.destroyed) return;
       const end = Math.min(stopAt, sent + CHUNK);
-      const writable = response.write(bytes.subarray(sent, end));
+      let writable = true;
+      flushed = new Promise((resolve) => {
+        writable = response.write(bytes.subarray(sent, end), resolve);
+      });
       sent = end;
       if (this.throttle > 0) await sleep((CHUNK * 1000) / this.throttle);
       else if (!writable) await new Promise((resolve) => response.once('drain', resolve));
     }
     if (stopAt < bytes.length) {
-      response.socket?.destroy(); // the cut: fewer bytes than announced, then the connection goes
+      // The cut: fewer bytes than announced, then the connection goes once they are out.
+      await flushed;
+      response.socket?.destroy();
       return;
     }
     response.end();
@@ -346,6 +410,13 @@ function tamper(signatureText) {
   const raw = Buffer.from(signatureText.toString('utf8').trim(), 'base64');
   raw[0] ^= 0x01;
   return Buffer.from(`${raw.toString('base64')}\n`);
+}
+
+/** The first byte a "bytes=N-" Range asks for; 0 for none, another form or one out of reach. */
+function rangeStart(range, length) {
+  const match = /^bytes=(\d+)-$/.exec(range ?? '');
+  const from = match ? Number(match[1]) : 0;
+  return from < length ? from : 0;
 }
 
 function sleep(ms) {

@@ -2,7 +2,9 @@
 // redirect, the faults on purpose, the presence socket and the control switches.
 //   node --test tools/release-service/service.test.mjs
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
+import http from 'node:http';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -155,6 +157,102 @@ describe('downloads with faults on purpose', () => {
   });
 });
 
+/**
+ * One GET with `headers`, following redirects by hand; gives the status, the headers, the bytes
+ * received and whether the connection broke before the announced end.
+ */
+function rawGet(url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers: { Connection: 'close', ...headers } }, (response) => {
+      if (response.statusCode === 302) {
+        response.resume();
+        resolve(rawGet(new URL(response.headers.location, url).href, headers));
+        return;
+      }
+      const chunks = [];
+      let broken = false;
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('aborted', () => (broken = true));
+      response.on('error', () => (broken = true));
+      response.on('close', () => resolve({
+        status: response.statusCode,
+        headers: response.headers,
+        bytes: Buffer.concat(chunks),
+        broken: broken || !response.complete,
+      }));
+    }).on('error', reject);
+  });
+}
+
+describe('resumable downloads, digests and conditional release lists', () => {
+  const sha256 = (bytes) => `sha256:${crypto.createHash('sha256').update(bytes).digest('hex')}`;
+
+  test('a cut download resumes with Range from where it stopped, to the bytes of the digest', async () => {
+    const [latest] = (await releases(GAME)).body;
+    const { browser_download_url: url, size, digest } = latest.assets[0];
+    const at = Math.floor(size / 3);
+    service.setFault('game', 'cut', undefined, at);
+    try {
+      const first = await rawGet(url);
+      assert.equal(first.status, 200);
+      assert.ok(first.broken);
+      assert.equal(first.bytes.length, at);
+      const rest = await rawGet(url, { Range: `bytes=${at}-` });
+      assert.equal(rest.status, 206);
+      assert.equal(rest.headers['content-range'], `bytes ${at}-${size - 1}/${size}`);
+      assert.ok(!rest.broken);
+      assert.equal(sha256(Buffer.concat([first.bytes, rest.bytes])), digest);
+
+      // Range ignored: the whole file again, cut again.
+      service.setIgnoreRange(true);
+      const again = await rawGet(url, { Range: `bytes=${at}-` });
+      assert.equal(again.status, 200);
+      assert.ok(again.broken);
+      assert.ok(first.bytes.equals(again.bytes));
+    } finally {
+      service.setFault('game', null);
+      service.setIgnoreRange(false);
+    }
+    const whole = await rawGet(url);
+    assert.equal(whole.status, 200);
+    assert.equal(sha256(whole.bytes), digest);
+  });
+
+  test('digests can be right, wrong or absent', async () => {
+    const digestOf = async () => (await releases(GAME)).body[0].assets[0].digest;
+    const right = await digestOf();
+    assert.match(right, /^sha256:[0-9a-f]{64}$/);
+    try {
+      service.setDigests('wrong');
+      const wrong = await digestOf();
+      assert.match(wrong, /^sha256:[0-9a-f]{64}$/);
+      assert.notEqual(wrong, right);
+      service.setDigests('none');
+      assert.equal(await digestOf(), undefined);
+    } finally {
+      service.setDigests('right');
+    }
+  });
+
+  test('a release list answers 304 to its own ETag, and a changed list a new ETag', async () => {
+    const url = `${service.url}/repos/${GAME}/releases`;
+    const first = await rawGet(url);
+    const etag = first.headers.etag;
+    assert.match(etag, /^"[0-9a-f]+"$/);
+    const unchanged = await rawGet(url, { 'If-None-Match': etag });
+    assert.equal(unchanged.status, 304);
+    assert.equal(unchanged.bytes.length, 0);
+    try {
+      service.setGameReleases(1);
+      const changed = await rawGet(url, { 'If-None-Match': etag });
+      assert.equal(changed.status, 200);
+      assert.notEqual(changed.headers.etag, etag);
+    } finally {
+      service.setGameReleases(3);
+    }
+  });
+});
+
 describe('presence and control', () => {
   const nextMessage = (socket) => new Promise((resolve, reject) => {
     socket.once('message', (data) => resolve(JSON.parse(String(data))));
@@ -198,7 +296,7 @@ describe('presence and control', () => {
       const { status, body } = await post({ gameReleases: 1, fault: { asset: 'signature', kind: 'cut' } });
       assert.equal(status, 200);
       assert.equal(body.gameReleases, 1);
-      assert.deepEqual(body.faults, { signature: { kind: 'cut', slowMs: 15000 } });
+      assert.deepEqual(body.faults, { signature: { kind: 'cut', slowMs: 15000, at: null } });
       assert.deepEqual((await releases(GAME)).body.map((release) => release.tag_name), ['v1.0.0']);
       for (const refused of ['{not json', '[1]', 'null']) assert.equal((await post(refused)).status, 400, refused);
     } finally {

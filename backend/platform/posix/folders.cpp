@@ -20,14 +20,20 @@ const char* variable(const char* name) {
   return value && *value ? value : nullptr;
 }
 
+// The folder named by the XDG variable `name`, else `fallback` in the home folder. The XDG rules
+// treat a relative value as invalid.
+fs::path xdgFolder(const char* name, const char* fallback) {
+  if (const char* folder = variable(name); folder && *folder == '/') return folder;
+  if (const char* home = variable("HOME")) return fs::path(home) / fallback;
+  throw std::runtime_error(std::string("neither ") + name +
+                           " nor HOME environment variable is defined");
+}
+
 }  // namespace
 
-fs::path applicationDataFolder() {
-  // The XDG rules treat a relative XDG_CONFIG_HOME as invalid.
-  if (const char* config = variable("XDG_CONFIG_HOME"); config && *config == '/') return config;
-  if (const char* home = variable("HOME")) return fs::path(home) / ".config";
-  throw std::runtime_error("neither XDG_CONFIG_HOME nor HOME environment variable is defined");
-}
+fs::path applicationDataFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+
+fs::path cacheFolder() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
 
 fs::path userProfileFolder() {
   if (const char* home = variable("HOME")) return home;

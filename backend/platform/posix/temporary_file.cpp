@@ -49,6 +49,13 @@ void TemporaryFile::write(std::string_view bytes) {
   }
 }
 
+void TemporaryFile::truncate() {
+  if (::ftruncate(static_cast<int>(handle_), 0) != 0 ||
+      ::lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0) {
+    throwErrno("truncate " + path_.string());
+  }
+}
+
 void TemporaryFile::close() noexcept {
   if (handle_ < 0) return;
   ::close(static_cast<int>(handle_));

@@ -44,6 +44,8 @@ bool isFolder(const fs::path& path) {
 
 fs::path applicationDataFolder() { return folderNamedBy(L"AppData"); }
 
+fs::path cacheFolder() { return folderNamedBy(L"LOCALAPPDATA"); }
+
 fs::path userProfileFolder() { return folderNamedBy(L"USERPROFILE"); }
 
 void makeFolders(const fs::path& folder) {

@@ -66,6 +66,13 @@ void TemporaryFile::write(std::string_view bytes) {
   }
 }
 
+void TemporaryFile::truncate() {
+  if (!SetFilePointerEx(handleOf(handle_), LARGE_INTEGER{}, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(handleOf(handle_))) {
+    windows::throwLastError("truncate " + windows::utf8(path_));
+  }
+}
+
 void TemporaryFile::close() noexcept {
   if (handle_ == -1) return;
   CloseHandle(handleOf(handle_));

@@ -9,7 +9,10 @@ Release release(std::string tag, std::vector<std::string> assetNames) {
   Release r;
   r.TagName = std::move(tag);
   r.HTMLURL = "https://r.test/" + r.TagName;
-  for (auto& name : assetNames) r.Assets.push_back({name, "https://dl.test/" + name});
+  // Every asset has a digest: none may reach the page.
+  for (auto& name : assetNames) {
+    r.Assets.push_back({name, "https://dl.test/" + name, "sha256:" + name});
+  }
   return r;
 }
 
@@ -106,6 +109,16 @@ TEST(LauncherUpdate, ThisBuildTakesTheLinuxEdition) {
   const auto check = pickLauncherUpdate(
       "1.0.4", {release("v1.1.0", {"quorvalix-launcher-linux-x86_64", "Quorvalix-Launcher.exe"})});
   EXPECT_EQ(check.DownloadURL, "https://dl.test/quorvalix-launcher-linux-x86_64");
+}
+
+TEST(UpdateChecks, CarryTheDigestOfTheChosenAsset) {
+  const std::vector<Release> game{release("v2", {"notes.txt", "a.zip", "b.zip"})};
+  EXPECT_EQ(pickGameUpdate("1", game).DownloadDigest, "sha256:a.zip");
+  const std::vector<Release> launcher{release("v2", {"a.exe", "a.exe.sig", "b.exe"})};
+  EXPECT_EQ(pickLauncherUpdate("1", launcher, kWindows).DownloadDigest, "sha256:b.exe");
+  Release withoutDigest = release("v2", {"l.exe"});
+  withoutDigest.Assets[0].Digest.clear();
+  EXPECT_EQ(pickLauncherUpdate("1", {withoutDigest}, kWindows).DownloadDigest, "");
 }
 
 }  // namespace

@@ -8,8 +8,15 @@
 
 #include <chrono>
 
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
 #include "tests/error_of.hpp"
 #include "tests/net/loopback_server.hpp"
+#include "tests/scoped_environment.hpp"
+#include "tests/temp_folder.hpp"
 
 namespace quorvalix {
 namespace {
@@ -88,6 +95,8 @@ TEST(DecodeReleases, FirstValueOnlyAndTheDecodersOwnErrors) {
 
 class FetchReleases : public ::testing::Test {
  protected:
+  TempFolder temp;
+  ScopedVariable cache{"XDG_CACHE_HOME", (temp.path() / "cache").string()};
   LoopbackServer server;
 };
 
@@ -96,7 +105,7 @@ TEST_F(FetchReleases, DecodesTheListAndEncodesItForThePage) {
     {"url": "https://api.test/1", "id": 7, "tag_name": "v1.2.0", "name": "Spring", "draft": false,
      "body": "## Notes\n- faster \"loading\"", "published_at": "2024-05-01T12:00:00.500+02:00",
      "html_url": "https://example.test/r/1",
-     "assets": [{"id": 1, "name": "game.zip", "size": 5,
+     "assets": [{"id": 1, "name": "game.zip", "size": 5, "digest": "sha256:00ff",
                  "browser_download_url": "https://dl.test/game.zip"},
                 {"name": "notes.txt", "browser_download_url": "https://dl.test/notes.txt"}]},
     {"tag_name": "v1.1.0", "name": null, "body": null, "published_at": null, "assets": null}
@@ -108,6 +117,8 @@ TEST_F(FetchReleases, DecodesTheListAndEncodesItForThePage) {
   EXPECT_EQ(releases[0].Body, "## Notes\n- faster \"loading\"");
   ASSERT_EQ(releases[0].Assets.size(), 2u);
   EXPECT_EQ(releases[0].Assets[0].BrowserDownloadURL, "https://dl.test/game.zip");
+  EXPECT_EQ(releases[0].Assets[0].Digest, "sha256:00ff");  // kept, but not sent to the page
+  EXPECT_EQ(releases[0].Assets[1].Digest, "");
   EXPECT_EQ(releases[1].Name, "");
   EXPECT_EQ(releases[1].PublishedAt, PointInTime{});
   EXPECT_EQ(pageJson(releases),
@@ -163,6 +174,136 @@ TEST_F(FetchReleases, FollowsRedirects) {
   const auto seen = server.seen();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].accept, "application/vnd.github+json");
+}
+
+// A list whose ETag is its tag; it answers 304 to a request that names the list it has now.
+struct ConditionalList {
+  std::atomic<int> requests{0};
+  std::atomic<int> notModified{0};
+  std::string tag = "v1";
+  std::mutex mutex;
+  std::vector<std::string> conditions;
+
+  void serve(LoopbackServer& server, const std::string& repo) {
+    server.routes().Get("/repos/" + repo + "/releases",
+                        [this](const httplib::Request& request, httplib::Response& response) {
+                          ++requests;
+                          const std::string etag = "\"" + tag + "\"";
+                          {
+                            std::lock_guard lock(mutex);
+                            conditions.push_back(request.get_header_value("If-None-Match"));
+                          }
+                          response.set_header("ETag", etag);
+                          if (request.get_header_value("If-None-Match") == etag) {
+                            ++notModified;
+                            response.status = 304;
+                            return;
+                          }
+                          response.set_content(R"([{"tag_name":")" + tag + R"("}])",
+                                               "application/json");
+                        });
+  }
+};
+
+std::vector<std::string> tagsOf(const std::vector<Release>& releases) {
+  std::vector<std::string> tags;
+  for (const Release& release : releases) tags.push_back(release.TagName);
+  return tags;
+}
+
+TEST_F(FetchReleases, AnUnchangedListComesFromTheKeptCopy) {
+  ConditionalList game;
+  game.serve(server, "o/game");
+  ConditionalList launcher;
+  launcher.tag = "v9";
+  launcher.serve(server, "o/launcher");
+
+  EXPECT_EQ(tagsOf(fetchReleases(server.base(), "o/game")), std::vector<std::string>{"v1"});
+  EXPECT_EQ(tagsOf(fetchReleases(server.base(), "o/game")), std::vector<std::string>{"v1"});
+  EXPECT_EQ(game.notModified, 1);
+  // Each list keeps its own copy.
+  EXPECT_EQ(tagsOf(fetchReleases(server.base(), "o/launcher")), std::vector<std::string>{"v9"});
+  EXPECT_EQ(tagsOf(fetchReleases(server.base(), "o/launcher")), std::vector<std::string>{"v9"});
+  EXPECT_EQ(launcher.notModified, 1);
+  // A new release replaces the kept copy.
+  game.tag = "v2";
+  EXPECT_EQ(tagsOf(fetchReleases(server.base(), "o/game")), std::vector<std::string>{"v2"});
+  EXPECT_EQ(tagsOf(fetchReleases(server.base(), "o/game")), std::vector<std::string>{"v2"});
+  EXPECT_EQ(game.requests, 4);
+  EXPECT_EQ(game.notModified, 2);
+  EXPECT_EQ(game.conditions, (std::vector<std::string>{"", "\"v1\"", "\"v1\"", "\"v2\""}));
+  EXPECT_EQ(filesIn(temp.path() / "cache" / "QuorvalixLauncher").size(), 2u);
+}
+
+TEST_F(FetchReleases, ACacheThatCannotBeUsedOnlyLosesTheCache) {
+  ConditionalList list;
+  list.serve(server, "o/r");
+  // `spoil` gets the cache folder; every call still answers, but asks without a condition.
+  const std::pair<const char*, std::function<void(const std::filesystem::path&)>> cases[] = {
+      {"the cache folder is a file",
+       [](const std::filesystem::path& cache) { writeFile(cache, "not a folder"); }},
+      {"the kept copy is garbage",
+       [this](const std::filesystem::path& cache) {
+         fetchReleases(server.base(), "o/r");  // kept
+         const std::filesystem::path folder = cache / "QuorvalixLauncher";
+         for (const std::string& name : filesIn(folder)) writeFile(folder / name, "{\"url\":");
+       }},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    const std::filesystem::path cache = temp.path() / ("cache-" + std::to_string(i));
+    ScopedVariable variable("XDG_CACHE_HOME", cache.string());
+    cases[i].second(cache);
+    const int before = list.notModified;
+    EXPECT_EQ(tagsOf(fetchReleases(server.base(), "o/r")), std::vector<std::string>{"v1"});
+    EXPECT_EQ(list.notModified, before);
+  }
+  // The garbage was replaced by the good answer: the next call is conditional again.
+  ScopedVariable variable("XDG_CACHE_HOME", (temp.path() / "cache-1").string());
+  EXPECT_EQ(tagsOf(fetchReleases(server.base(), "o/r")), std::vector<std::string>{"v1"});
+  EXPECT_EQ(list.notModified, 1);
+}
+
+TEST(RateLimitError, SaysSoAndWhenItResets) {
+  const auto now = std::chrono::sys_days{std::chrono::year{2025} / 12 / 15} + std::chrono::hours(12);
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    long status;
+    Headers headers;
+    std::string text;
+  };
+  const std::string limited = "github api rate limit exceeded";
+  const Case cases[] = {
+      {403, {{"x-ratelimit-remaining", "0"}, {"x-ratelimit-reset", "1765800090"}},
+       limited + ", resets at 2025-12-15T12:01:30Z"},
+      {429, {{"Retry-After", "60"}}, limited + ", resets at 2025-12-15T12:01:00Z"},
+      // Retry-After wins: it is the service's advice for this very answer.
+      {403, {{"Retry-After", "5"}, {"X-RateLimit-Reset", "1765800090"}},
+       limited + ", resets at 2025-12-15T12:00:05Z"},
+      {429, {{"Retry-After", "Mon, 15 Dec 2025 12:00:00 GMT"}}, limited},  // unreadable
+      {403, {{"X-RateLimit-Remaining", "0"}}, limited},
+      {403, {{"X-RateLimit-Remaining", "12"}, {"X-RateLimit-Reset", "1765800090"}}, ""},
+      {403, {}, ""},
+      {404, {{"X-RateLimit-Remaining", "0"}}, ""},
+      {200, {{"Retry-After", "5"}}, ""},
+  };
+  for (const Case& c : cases) {
+    net::HttpResponse answer;
+    answer.status = c.status;
+    answer.headers = c.headers;
+    EXPECT_EQ(rateLimitError(answer, now), c.text) << c.status << " " << Json(c.headers).dump();
+  }
+}
+
+TEST_F(FetchReleases, ARateLimitAnswerFailsWithItsResetTimeInsteadOfItsBody) {
+  server.routes().Get("/repos/o/r/releases", [](const httplib::Request&, httplib::Response& r) {
+    r.status = 403;
+    r.set_header("X-RateLimit-Remaining", "0");
+    r.set_header("X-RateLimit-Reset", "1765800090");
+    r.set_content(R"({"message":"API rate limit exceeded for 127.0.0.1."})", "application/json");
+  });
+  EXPECT_EQ(errorOf([&] { fetchReleases(server.base(), "o/r"); }),
+            "github api rate limit exceeded, resets at 2025-12-15T12:01:30Z");
 }
 
 TEST_F(FetchReleases, AnEmptyRepositoryMakesNoRequest) {

@@ -5,7 +5,10 @@
 #include "bridge/payloads.hpp"
 #include "core/config.hpp"
 #include "tests/install/zip_builder.hpp"
+#include "tests/error_of.hpp"
 #include "tests/net/loopback_server.hpp"
+#include "tests/net/scripted_server.hpp"
+#include "tests/sha256_digest.hpp"
 #include "tests/recording_context.hpp"
 #include "tests/scoped_environment.hpp"
 #include "tests/temp_folder.hpp"
@@ -37,11 +40,16 @@ class DownloadGameTest : public ::testing::Test {
   }
 
   // The newest release carries the archive at `path` on the loopback server.
-  void publish(const std::string& path) {
+  void publish(const std::string& path) { publishAt(server.base() + path); }
+
+  // The newest release carries the archive at `url`, with `digest` when one is given.
+  void publishAt(const std::string& url, const std::string& digest = {}) {
+    const std::string digestMember = digest.empty() ? "" : R"(,"digest":")" + digest + R"(")";
     server.answer("/repos/q/game/releases", 200,
                   R"([{"tag_name":"v1.2.0","html_url":"https://example.test/r","assets":[)"
                   R"({"name":"notes.txt","browser_download_url":")" + server.base() + R"(/notes"},)"
-                  R"({"name":"game.zip","browser_download_url":")" + server.base() + path + R"("}]}])");
+                  R"({"name":"game.zip","browser_download_url":")" + url + R"(")" + digestMember +
+                  R"(}]}])");
   }
 
   std::vector<std::pair<std::string, std::int64_t>> progress() const {
@@ -121,6 +129,61 @@ TEST_F(DownloadGameTest, FailuresLeaveNoTemporaryArchiveAndNoDone) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "no downloadable release found for the game");
   }
+}
+
+// Serves `file` twice over four connections: the first of each pair is dropped half way. The
+// first pair honours "Range: bytes=N-", the second ignores it.
+std::string cutHalfWay(const std::string& file, const std::string& head, int connection) {
+  const std::size_t asked = head.find("Range: bytes=");
+  const std::size_t from =
+      connection >= 2 || asked == std::string::npos ? 0 : std::stoul(head.substr(asked + 13));
+  std::string reply = from == 0 ? "HTTP/1.1 200 OK\r\n"
+                                : "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                                      std::to_string(from) + "-" +
+                                      std::to_string(file.size() - 1) + "/" +
+                                      std::to_string(file.size()) + "\r\n";
+  reply += "Content-Length: " + std::to_string(file.size() - from) + "\r\n\r\n";
+  const std::size_t end = connection % 2 == 0 ? file.size() / 2 : file.size();
+  return reply + file.substr(from, end - from);
+}
+
+TEST_F(DownloadGameTest, ADroppedConnectionResumesOrStartsOverAndInstallsTheSameArchive) {
+  ScriptedServer files([this](const std::string& head, int connection) {
+    return ScriptedServer::Reply{cutHalfWay(archive, head, connection)};
+  });
+  publishAt(files.url("/game.zip"), sha256Digest(archive));
+  for (const char* name : {"range honoured", "range ignored"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(game);
+    RecordingContext run;
+
+    downloadGame(run, server.base(), "q/game");
+
+    EXPECT_EQ(readFile(game / "Quorvalix.exe"), std::string(150000, 'x'));
+    EXPECT_EQ(readFile(game / "version.txt"), "1.2.0");
+    EXPECT_TRUE(temporaryFiles().empty());
+    std::int64_t last = 0;
+    for (const auto& values : run.eventsNamed(kDownloadProgressEvent)) {
+      if (values.at(0).at("stage") != "downloading") break;
+      EXPECT_GE(values.at(0).at("percent"), last);
+      last = values.at(0).at("percent");
+    }
+    EXPECT_EQ(last, 100);
+  }
+  const auto heads = files.heads();
+  ASSERT_EQ(heads.size(), 4u);
+  EXPECT_NE(heads[1].find("Range: bytes=" + std::to_string(archive.size() / 2) + "-"),
+            std::string::npos);
+}
+
+TEST_F(DownloadGameTest, AnArchiveThatDoesNotMatchItsDigestIsNeverUnpacked) {
+  server.answer("/game.zip", 200, archive, "application/zip");
+  publishAt(server.base() + "/game.zip", sha256Digest(archive + "tampered"));
+  EXPECT_EQ(errorOf([&] { downloadGame(events, server.base(), "q/game"); }),
+            "download corrupted: sha-256 mismatch");
+  EXPECT_TRUE(filesIn(game).empty());  // the install folder is made, and nothing put in it
+  EXPECT_TRUE(temporaryFiles().empty());
+  for (const auto& [stage, percent] : progress()) EXPECT_EQ(stage, "downloading");
 }
 
 }  // namespace

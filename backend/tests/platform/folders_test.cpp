@@ -16,19 +16,24 @@ namespace {
 TEST(UserFolders, ComeFromTheEnvironmentOnEveryCall) {
   using Value = std::optional<std::string>;
   struct Case {
-    Value xdgConfigHome, home;
-    std::string appData, profile;  // expected path, or the error text
+    Value xdgConfigHome, xdgCacheHome, home;
+    std::string appData, cache, profile;  // expected path, or the error text
   };
   const std::string neither = "neither XDG_CONFIG_HOME nor HOME environment variable is defined";
+  const std::string neitherCache = "neither XDG_CACHE_HOME nor HOME environment variable is defined";
   const std::string noHome = "HOME environment variable is not defined";
   const Case cases[] = {
-      {"/xdg/config", "/home/ada", "/xdg/config", "/home/ada"},
-      {std::nullopt, "/home/ada", "/home/ada/.config", "/home/ada"},
-      {"", "/home/ada", "/home/ada/.config", "/home/ada"},  // empty counts as undefined
-      {"relative/config", "/home/ada", "/home/ada/.config", "/home/ada"},  // relative is invalid
-      {"/xdg/config", std::nullopt, "/xdg/config", noHome},
-      {"/xdg/config", "", "/xdg/config", noHome},
-      {std::nullopt, std::nullopt, neither, noHome},
+      {"/xdg/config", "/xdg/cache", "/home/ada", "/xdg/config", "/xdg/cache", "/home/ada"},
+      {std::nullopt, std::nullopt, "/home/ada", "/home/ada/.config", "/home/ada/.cache",
+       "/home/ada"},
+      // empty counts as undefined
+      {"", "", "/home/ada", "/home/ada/.config", "/home/ada/.cache", "/home/ada"},
+      // relative is invalid
+      {"relative/config", "relative/cache", "/home/ada", "/home/ada/.config", "/home/ada/.cache",
+       "/home/ada"},
+      {"/xdg/config", "/xdg/cache", std::nullopt, "/xdg/config", "/xdg/cache", noHome},
+      {"/xdg/config", std::nullopt, "", "/xdg/config", neitherCache, noHome},
+      {std::nullopt, std::nullopt, std::nullopt, neither, neitherCache, noHome},
   };
   auto answer = [](auto folder) {
     try {
@@ -39,10 +44,12 @@ TEST(UserFolders, ComeFromTheEnvironmentOnEveryCall) {
   };
   for (const Case& c : cases) {
     ScopedVariable xdg("XDG_CONFIG_HOME", c.xdgConfigHome);
+    ScopedVariable xdgCache("XDG_CACHE_HOME", c.xdgCacheHome);
     ScopedVariable home("HOME", c.home);
-    const std::string shown =
-        c.xdgConfigHome.value_or("(unset)") + " " + c.home.value_or("(unset)");
+    const std::string shown = c.xdgConfigHome.value_or("(unset)") + " " +
+                              c.xdgCacheHome.value_or("(unset)") + " " + c.home.value_or("(unset)");
     EXPECT_EQ(answer(applicationDataFolder), c.appData) << shown;
+    EXPECT_EQ(answer(cacheFolder), c.cache) << shown;
     EXPECT_EQ(answer(userProfileFolder), c.profile) << shown;
   }
 }

@@ -15,6 +15,7 @@
 #include "tests/net/loopback_server.hpp"
 #include "tests/recording_context.hpp"
 #include "tests/scoped_environment.hpp"
+#include "tests/sha256_digest.hpp"
 #include "tests/temp_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -99,12 +100,13 @@ class UpdateLauncherTest : public ::testing::Test {
   }
 
   // The newest release of the launcher feed, named for this edition, with or without its
-  // signature asset.
-  void publish(const std::string& tag, bool withSignature) {
+  // signature asset. With `digest`, the executable's asset carries it.
+  void publish(const std::string& tag, bool withSignature, const std::string& digest = {}) {
     const std::string dl = server.base() + "/dl/";
     const platform::LauncherAssetNaming naming = platform::launcherAssetNaming();
     std::string assets = R"({"name":"quorvalix-launcher)" + std::string(naming.executableSuffix) +
-                         R"(","browser_download_url":")" + dl + R"(launcher.exe"})";
+                         R"(","browser_download_url":")" + dl + R"(launcher.exe")" +
+                         (digest.empty() ? "" : R"(,"digest":")" + digest + R"(")") + "}";
     if (withSignature) {
       assets += R"(,{"name":"quorvalix-launcher)" + std::string(naming.signatureSuffix) +
                 R"(","browser_download_url":")" + dl + R"(launcher.exe.sig"})";
@@ -227,6 +229,28 @@ TEST_F(UpdateLauncherTest, AReleaseWithoutSignatureIsDownloadedThenRefused) {
 TEST_F(UpdateLauncherTest, AFileChangedAfterSigningIsRefused) {
   exe[exe.size() / 2] ^= 0x01;
   expectRefused(kRefused);
+}
+
+TEST_F(UpdateLauncherTest, ADigestGuardsTheDownloadButNeverStandsInForTheSignature) {
+  // Matching its digest, but unsigned.
+  publish("v1.0.5", false, sha256Digest(exe));
+  expectRefused(kRefused);
+
+  // Matching its digest, but changed after signing.
+  exe[exe.size() / 2] ^= 0x01;
+  publish("v1.0.5", true, sha256Digest(exe));
+  expectRefused(kRefused);
+
+  // Signed, but not the bytes the feed names: refused before the signature is fetched.
+  exe[exe.size() / 2] ^= 0x01;
+  publish("v1.0.5", true, sha256Digest(exe + "x"));
+  const auto signatureFetches = [this] {
+    return std::ranges::count(server.seen(), std::string("/dl/launcher.exe.sig"),
+                              &LoopbackServer::Seen::path);
+  };
+  const auto before = signatureFetches();
+  expectRefused("download corrupted: sha-256 mismatch");
+  EXPECT_EQ(signatureFetches(), before);
 }
 
 TEST_F(UpdateLauncherTest, FailuresOfTheSignatureFetchLeaveNothingBehind) {
