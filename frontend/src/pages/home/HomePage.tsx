@@ -9,7 +9,6 @@ import {
   LaunchGame,
   MoveInstallDir,
   OpenInstallFolder,
-  SelectInstallFolder,
   StopGame,
   type DownloadProgress,
 } from '../../bridge/app';
@@ -18,6 +17,7 @@ import { STORAGE_KEYS, readFlag } from '../../bridge/storage';
 import { HudBlockingOverlay, HudButton, HudMenu, HudModal, HudPathField, HudThemedImage, ProgressBar } from '../../hud';
 import { DOWNLOAD_PROGRESS, settle } from '../../operation/records';
 import { useBlockingOperation, useWait } from '../../operation/useBlockingOperation';
+import { useFolderPicker } from '../../operation/useFolderPicker';
 import { RunnerGame } from '../../runner/RunnerGame';
 import logo from '../../assets/home-logo.svg';
 import { NO_CLICKS, TAGLINE_PERIOD_MS, actionArea, installRun, nextClick, progressLabelKey } from './homeLogic';
@@ -71,7 +71,7 @@ export function HomePage() {
   const install = useBlockingOperation<DownloadProgress>('install:download-progress', DOWNLOAD_PROGRESS);
   // A failed launch or folder opening, shown in the same line as a failed install run.
   const [failure, setFailure] = useState<{ key: string; error: string } | null>(null);
-  const [browseError, setBrowseError] = useState<string | null>(null);
+  const picker = useFolderPicker();
   const [killConfirmOpen, setKillConfirmOpen] = useState(false);
   const [runnerOpen, setRunnerOpen] = useState(false);
 
@@ -176,16 +176,8 @@ export function HomePage() {
   };
 
   const onBrowse = async () => {
-    setBrowseError(null);
-    const picked = await settle(() => SelectInstallFolder());
-    if (!mounted.current) return;
-    // The picker failed: the field keeps what it showed and the dialog says why.
-    if (!picked.ok) {
-      setBrowseError(picked.error);
-      return;
-    }
-    const folder = picked.value;
-    if (typeof folder !== 'string' || folder === '') return;
+    const folder = await picker.pick();
+    if (folder === null) return; // cancelled, or failed: the dialog says why
     folderPicked.current = true;
     chooseFolder(folder);
   };
@@ -254,7 +246,7 @@ export function HomePage() {
             <HudButton
               icon={<Download size={16} aria-hidden="true" />}
               onClick={() => {
-                setBrowseError(null);
+                picker.clearError();
                 setInstallOpen(true);
               }}
             >
@@ -283,9 +275,9 @@ export function HomePage() {
       >
         <p className="home-install-description">{t('install.description')}</p>
         <HudPathField value={chosenFolder} placeholder={t('install.placeholder')} onBrowse={() => void onBrowse()} />
-        {browseError !== null && (
+        {picker.error !== null && (
           <p className="home-install-error" role="alert">
-            {t('install.browseError', { error: browseError })}
+            {t('install.browseError', { error: picker.error })}
           </p>
         )}
       </HudModal>

@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { GetInstallDir, MoveInstallDir, SelectInstallFolder, type MigrationProgress } from '../../bridge/app';
-import { MIGRATION_PROGRESS, settle } from '../../operation/records';
+import { GetInstallDir, MoveInstallDir, type MigrationProgress } from '../../bridge/app';
+import { MIGRATION_PROGRESS } from '../../operation/records';
 import { useBlockingOperation } from '../../operation/useBlockingOperation';
+import { useFolderPicker } from '../../operation/useFolderPicker';
 
 export interface InstallMoveControl {
   installDir: string;
@@ -21,7 +22,7 @@ export interface InstallMoveControl {
 export function useInstallMove(refresh: () => Promise<void>): InstallMoveControl {
   const [installDir, setInstallDir] = useState('');
   const [pending, setPending] = useState<string | null>(null);
-  const [browseError, setBrowseError] = useState<string | null>(null);
+  const picker = useFolderPicker();
   const move = useBlockingOperation<MigrationProgress>('install:migration-progress', MIGRATION_PROGRESS);
   const installDirRef = useRef(installDir);
   installDirRef.current = installDir;
@@ -40,18 +41,11 @@ export function useInstallMove(refresh: () => Promise<void>): InstallMoveControl
     };
   }, []);
 
+  const { pick, clearError: clearBrowseError } = picker;
   const browse = useCallback(async () => {
-    setBrowseError(null);
-    const picked = await settle(() => SelectInstallFolder());
-    if (!mounted.current) return;
-    if (!picked.ok) {
-      setBrowseError(picked.error);
-      return;
-    }
-    const chosen: unknown = picked.value;
-    if (typeof chosen !== 'string' || chosen === '' || chosen === installDirRef.current) return;
-    setPending(chosen);
-  }, []);
+    const chosen = await pick();
+    if (chosen !== null && chosen !== installDirRef.current) setPending(chosen);
+  }, [pick]);
 
   const cancel = useCallback(() => setPending(null), []);
 
@@ -59,7 +53,7 @@ export function useInstallMove(refresh: () => Promise<void>): InstallMoveControl
   const confirm = useCallback(async () => {
     if (pending === null) return;
     const target = pending;
-    setBrowseError(null);
+    clearBrowseError();
     // On failure the pending folder stays, so the player can try again or cancel.
     await run(async () => {
       await MoveInstallDir(target);
@@ -67,7 +61,7 @@ export function useInstallMove(refresh: () => Promise<void>): InstallMoveControl
       setPending(null);
       void refresh();
     });
-  }, [pending, refresh, run]);
+  }, [clearBrowseError, pending, refresh, run]);
 
   return {
     installDir,
@@ -75,7 +69,7 @@ export function useInstallMove(refresh: () => Promise<void>): InstallMoveControl
     moving: move.busy,
     progress: move.progress,
     error: move.error,
-    browseError,
+    browseError: picker.error,
     browse,
     cancel,
     confirm,
