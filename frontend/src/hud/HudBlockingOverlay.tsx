@@ -1,4 +1,4 @@
-import { useEffect, type ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import './HudBlockingOverlay.css';
 
@@ -7,15 +7,16 @@ export interface HudBlockingOverlayProps {
   name: string;
   /** "status" while something runs, "alert" for an error the player must read. */
   boxRole?: 'status' | 'alert';
-  /** Hold back the keyboard too: no focus change, no key reaches the page or the window's shortcuts. */
+  /**
+   * Hold the keyboard too: a key reaches only the focused control inside the box and goes no
+   * further (Tab moves among the box's controls); everything else, the page's and the window's
+   * shortcuts included, sees no key at all.
+   */
   blockKeys?: boolean;
   children: ReactNode;
 }
 
-const swallow = (event: KeyboardEvent) => {
-  event.preventDefault();
-  event.stopImmediatePropagation();
-};
+const FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), select, textarea, [tabindex]:not([tabindex="-1"])';
 
 /**
  * A box in the middle of a dark layer over the whole window, above the title bar. It is drawn into
@@ -27,21 +28,47 @@ export function HudBlockingOverlay({
   blockKeys = false,
   children,
 }: HudBlockingOverlayProps) {
+  const box = useRef<HTMLDivElement>(null);
+
   useEffect(() => {
     if (!blockKeys) return;
+    const controls = () => [...(box.current?.querySelectorAll<HTMLElement>(FOCUSABLE) ?? [])];
     // A focused button behind the overlay would still answer Enter or Space.
-    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
-    window.addEventListener('keydown', swallow, true);
-    window.addEventListener('keyup', swallow, true);
-    return () => {
-      window.removeEventListener('keydown', swallow, true);
-      window.removeEventListener('keyup', swallow, true);
+    const first = controls()[0];
+    if (first) first.focus();
+    else if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+
+    const hold = (event: KeyboardEvent) => {
+      const inBox = event.target instanceof Node && box.current?.contains(event.target) === true;
+      if (inBox && event.key !== 'Tab') return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (event.type !== 'keydown' || event.key !== 'Tab') return;
+      const list = controls();
+      if (list.length === 0) return;
+      const at = list.indexOf(document.activeElement as HTMLElement);
+      const step = event.shiftKey ? -1 : 1;
+      list[(at + step + list.length) % list.length].focus();
     };
-  }, [blockKeys]);
+    // A key for a control in the box does its work there (Enter or Space on a button) and stops.
+    const stop = (event: KeyboardEvent) => event.stopPropagation();
+    const element = box.current;
+    window.addEventListener('keydown', hold, true);
+    window.addEventListener('keyup', hold, true);
+    element?.addEventListener('keydown', stop);
+    element?.addEventListener('keyup', stop);
+    return () => {
+      window.removeEventListener('keydown', hold, true);
+      window.removeEventListener('keyup', hold, true);
+      element?.removeEventListener('keydown', stop);
+      element?.removeEventListener('keyup', stop);
+    };
+    // The box's controls change with its role (progress, then an error with its button).
+  }, [blockKeys, boxRole]);
 
   return createPortal(
     <div className={`hud-blocking-overlay ${name}-overlay`} role="presentation">
-      <div className={`hud-blocking-overlay__box ${name}-box`} role={boxRole}>
+      <div ref={box} className={`hud-blocking-overlay__box ${name}-box`} role={boxRole}>
         {children}
       </div>
     </div>,

@@ -29,12 +29,23 @@ const NONE = { launcherOnline: true, launcherUpdateAvailable: false, launcherLat
 
 /** Deferred answer of UpdateLauncher, settled by the test. */
 function pendingUpdate() {
+  let resolve: (value: null) => void = () => {};
   let reject: (reason: unknown) => void = () => {};
-  backend.UpdateLauncher.mockImplementation(() => new Promise<null>((_resolve, fail) => (reject = fail)));
+  backend.UpdateLauncher.mockImplementation(
+    () =>
+      new Promise<null>((ok, fail) => {
+        resolve = ok;
+        reject = fail;
+      }),
+  );
   return {
+    /** Fails the update and lets the overlay's shortest time pass. */
     fail: async (reason: unknown) => {
       await act(async () => reject(reason));
+      await act(() => vi.advanceTimersByTimeAsync(600));
     },
+    reject: (reason: unknown) => act(async () => reject(reason)),
+    succeed: () => act(async () => resolve(null)),
   };
 }
 
@@ -244,6 +255,67 @@ describe('failure', () => {
     fireEvent.click(button);
     fireEvent.click(button);
     expect(backend.UpdateLauncher).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('the overlay holds the window', () => {
+  it('a quick failure keeps the progress up for 600 ms, then shows the error', async () => {
+    const update = pendingUpdate();
+    mount(AVAILABLE);
+    fireEvent.click(titleButton()!);
+    await act(() => vi.advanceTimersByTimeAsync(100));
+    await update.reject('no downloadable launcher update found');
+    await act(() => vi.advanceTimersByTimeAsync(499));
+    expect(barLabel()).toBe('DOWNLOADING');
+    expect(document.body.querySelector('.launcher-update-error')).toBeNull();
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(document.body.querySelector('.launcher-update-error')).toHaveTextContent('no downloadable launcher update found');
+  });
+
+  it('stays up once the back end has handed over, until the application quits', async () => {
+    const update = pendingUpdate();
+    mount(AVAILABLE);
+    fireEvent.click(titleButton()!);
+    progress('installing', 100);
+    await update.succeed();
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    expect(overlay()).not.toBeNull();
+    expect([barLabel(), barValue()]).toEqual(['INSTALLING', '100%']);
+  });
+
+  it('holds the keyboard: no key reaches the page while updating, and only the cancel button after a failure', async () => {
+    const seen = vi.fn();
+    window.addEventListener('keydown', seen);
+    try {
+      const outside = document.createElement('button');
+      document.body.append(outside);
+      outside.focus();
+      localStorage.setItem('quorvalix.autoUpdate', 'true');
+      const update = pendingUpdate();
+      mount(AVAILABLE);
+      // Focus left behind the overlay would still answer Enter.
+      expect(document.activeElement).not.toBe(outside);
+      for (const key of ['F5', 'Tab', 'Enter', 'Escape']) {
+        expect(fireEvent.keyDown(document.activeElement ?? document.body, { key })).toBe(false);
+      }
+      expect(seen).not.toHaveBeenCalled();
+
+      await update.fail('download failed: HTTP 502');
+      const cancel = screen.getByRole('button', { name: 'Cancel' });
+      expect(document.activeElement).toBe(cancel);
+      fireEvent.keyDown(cancel, { key: 'Tab' });
+      expect(document.activeElement).toBe(cancel);
+      fireEvent.keyDown(cancel, { key: 'F5' });
+      fireEvent.keyDown(outside, { key: 'Enter' });
+      expect(seen).not.toHaveBeenCalled();
+
+      fireEvent.click(cancel);
+      fireEvent.keyDown(document.body, { key: 'F5' });
+      expect(seen).toHaveBeenCalledTimes(1);
+      outside.remove();
+    } finally {
+      window.removeEventListener('keydown', seen);
+    }
   });
 });
 

@@ -3,10 +3,11 @@ import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { UpdateLauncher, type LauncherUpdateProgress } from '../bridge/app';
 import { useLauncherState } from '../bridge/LauncherStateProvider';
-import { subscribeEvent } from '../bridge/shell';
 import { STORAGE_KEYS, readFlag } from '../bridge/storage';
 import { noDrag } from '../chrome/WindowControls';
 import { HudAlert, HudBlockingOverlay, HudButton, ProgressBar } from '../hud';
+import { LAUNCHER_UPDATE_PROGRESS } from '../operation/records';
+import { useBlockingOperation } from '../operation/useBlockingOperation';
 import './LauncherUpdatePrompt.css';
 
 export const NOTICE_TIME = 5000;
@@ -17,20 +18,6 @@ export type UpdatePhase =
   | { kind: 'notice' }
   | { kind: 'updating'; progress: LauncherUpdateProgress | null }
   | { kind: 'error'; message: string };
-
-/** The back end rejects with its error text; anything else is shown as best it can be. */
-export function rejectionText(reason: unknown): string {
-  if (typeof reason === 'string') return reason;
-  if (reason instanceof Error) return reason.message;
-  return String(reason);
-}
-
-function progressRecord(payload: unknown): LauncherUpdateProgress | null {
-  if (!payload || typeof payload !== 'object') return null;
-  const { stage, percent } = payload as Record<string, unknown>;
-  if (typeof stage !== 'string' || typeof percent !== 'number') return null;
-  return { stage, percent } as LauncherUpdateProgress;
-}
 
 /** A clockwise circular arrow. */
 function UpdateIcon() {
@@ -55,66 +42,51 @@ function UpdateIcon() {
 export function LauncherUpdatePrompt() {
   const { t } = useTranslation();
   const { launcherOnline, launcherUpdateAvailable, launcherLatestVersion } = useLauncherState();
-  const [phase, setPhase] = useState<UpdatePhase>({ kind: 'idle' });
+  const update = useBlockingOperation<LauncherUpdateProgress>(PROGRESS_EVENT, LAUNCHER_UPDATE_PROGRESS);
+  const [noticeShown, setNoticeShown] = useState(false);
+  // Set once UpdateLauncher has answered: the back end is handing over and quits the application.
+  const [handedOver, setHandedOver] = useState(false);
   // Set when an update the prompt started by itself failed (for example on an install this user
   // cannot replace): the title-bar button then stays even with automatic updates on, so a click
   // shows why, and nothing starts by itself again while the page lives.
   const [automaticFailed, setAutomaticFailed] = useState(false);
   // Set the first time an available update is answered; never cleared while the page lives.
   const started = useRef(false);
-  const mounted = useRef(false);
-  // Mirrors the phase for the click handler, so two quick clicks start one update.
-  const phaseRef = useRef<UpdatePhase>(phase);
-  useEffect(() => {
-    phaseRef.current = phase;
-  }, [phase]);
+
+  const phase: UpdatePhase =
+    update.busy || handedOver
+      ? { kind: 'updating', progress: update.progress }
+      : update.error !== null
+        ? { kind: 'error', message: update.error }
+        : noticeShown
+          ? { kind: 'notice' }
+          : { kind: 'idle' };
 
   // Read on every drawing: the settings page may change it at any time.
   const autoUpdate = readFlag(STORAGE_KEYS.autoUpdate);
 
+  const { run, isRunning } = update;
+  const errorShown = update.error !== null;
   const startUpdate = useCallback((automatic = false) => {
-    const current = phaseRef.current.kind;
-    if (current === 'updating' || current === 'error') return;
-    const next: UpdatePhase = { kind: 'updating', progress: null };
-    phaseRef.current = next;
-    setPhase(next);
-    UpdateLauncher().then(
-      // On success the back end has handed over and quits the application.
-      () => {},
-      (reason: unknown) => {
-        if (!mounted.current) return;
-        setPhase({ kind: 'error', message: rejectionText(reason) });
-        if (automatic) setAutomaticFailed(true);
-      },
-    );
-  }, []);
-
-  useEffect(() => {
-    mounted.current = true;
-    const cancel = subscribeEvent(PROGRESS_EVENT, (payload: unknown) => {
-      const record = progressRecord(payload);
-      if (!record) return;
-      // Late records of a failed attempt must not cover its error.
-      setPhase((current) => (current.kind === 'updating' ? { kind: 'updating', progress: record } : current));
+    // The overlay covers the button, but a second click can land before it is drawn.
+    if (isRunning() || errorShown) return;
+    setNoticeShown(false);
+    void run(() => UpdateLauncher()).then((outcome) => {
+      if (outcome.done) setHandedOver(true);
+      else if (automatic) setAutomaticFailed(true);
     });
-    return () => {
-      mounted.current = false;
-      cancel();
-    };
-  }, []);
+  }, [errorShown, isRunning, run]);
 
   useEffect(() => {
     if (!launcherOnline || !launcherUpdateAvailable || started.current) return;
     started.current = true;
     if (autoUpdate) startUpdate(true);
-    else setPhase({ kind: 'notice' });
+    else setNoticeShown(true);
   }, [launcherOnline, launcherUpdateAvailable, autoUpdate, startUpdate]);
 
   useEffect(() => {
     if (phase.kind !== 'notice') return;
-    const timer = setTimeout(() => {
-      setPhase((current) => (current.kind === 'notice' ? { kind: 'idle' } : current));
-    }, NOTICE_TIME);
+    const timer = setTimeout(() => setNoticeShown(false), NOTICE_TIME);
     return () => clearTimeout(timer);
   }, [phase.kind]);
 
@@ -137,7 +109,9 @@ export function LauncherUpdatePrompt() {
           document.body,
         )}
       {(phase.kind === 'updating' || phase.kind === 'error') && (
-        <HudBlockingOverlay name="launcher-update" boxRole={phase.kind === 'error' ? 'alert' : 'status'}>
+        // Like the install and move overlays it holds the keyboard: no F5 reload (which would start
+        // a second update with automatic updates on), no Tab or Enter to what lies behind.
+        <HudBlockingOverlay name="launcher-update" boxRole={phase.kind === 'error' ? 'alert' : 'status'} blockKeys>
           {phase.kind === 'updating' ? (
             <ProgressBar
               label={t(`home.launcherUpdate.${phase.progress?.stage ?? 'downloading'}`)}
@@ -146,7 +120,7 @@ export function LauncherUpdatePrompt() {
           ) : (
             <>
               <p className="launcher-update-error">{phase.message}</p>
-              <HudButton variant="ghost" onClick={() => setPhase({ kind: 'idle' })}>
+              <HudButton variant="ghost" onClick={update.clearError}>
                 {t('install.cancel')}
               </HudButton>
             </>

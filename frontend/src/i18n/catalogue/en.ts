@@ -20,6 +20,7 @@ export const en = {
     downloading: 'DOWNLOADING',
     extracting: 'EXTRACTING',
     done: 'DONE',
+    browseError: 'Could not choose a folder: {{error}}',
   },
   sidebar: {
     home: 'Home',
@@ -36,6 +37,8 @@ export const en = {
     notInstalled: 'Not installed',
     connectionRequired: 'Internet connection required',
     moreActions: 'More actions',
+    launchError: 'Launch failed: {{error}}',
+    openFolderError: 'Could not open the folder: {{error}}',
     updateKillConfirmTitle: 'Close the game to update?',
     updateKillConfirmDescription:
       'One or more game instances are currently running. Continuing will close them immediately (unsaved progress will be lost) before starting the update.',
@@ -70,6 +73,7 @@ export const en = {
   },
   settings: {
     title: 'Settings',
+    saveError: 'Not saved: {{error}}',
     tabs: {
       general: 'General',
       game: 'Game',
@@ -110,6 +114,8 @@ export const en = {
       movePathConfirm: 'Move',
       openFolderAction: 'Open game folder',
       installPathMoveError: 'Move failed: {{error}}',
+      resetError: 'Reset failed: {{error}}',
+      uninstallError: 'Uninstall failed: {{error}}',
       migrationProgressLabel: 'MOVING',
       uninstall: 'Uninstall the game',
       uninstallAction: 'Uninstall',

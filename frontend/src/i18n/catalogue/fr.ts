@@ -22,6 +22,7 @@ export const fr: Catalogue = {
     downloading: 'TÉLÉCHARGEMENT',
     extracting: 'EXTRACTION',
     done: 'TERMINÉ',
+    browseError: 'Impossible de choisir un dossier : {{error}}',
   },
   sidebar: {
     home: 'Home',
@@ -38,6 +39,8 @@ export const fr: Catalogue = {
     notInstalled: 'Non installé',
     connectionRequired: 'Connexion Internet requise',
     moreActions: "Plus d'actions",
+    launchError: 'Échec du lancement : {{error}}',
+    openFolderError: "Impossible d'ouvrir le dossier : {{error}}",
     updateKillConfirmTitle: 'Fermer le jeu pour le mettre à jour ?',
     updateKillConfirmDescription:
       "Une ou plusieurs instances du jeu sont en cours d'exécution. Continuer les fermera immédiatement (la progression non sauvegardée sera perdue) avant de lancer la mise à jour.",
@@ -72,6 +75,7 @@ export const fr: Catalogue = {
   },
   settings: {
     title: 'Paramètres',
+    saveError: 'Non enregistré : {{error}}',
     tabs: {
       general: 'Général',
       game: 'Jeu',
@@ -114,6 +118,8 @@ export const fr: Catalogue = {
       movePathConfirm: 'Déplacer',
       openFolderAction: 'Ouvrir le dossier du jeu',
       installPathMoveError: 'Échec du déplacement : {{error}}',
+      resetError: 'Échec de la réinitialisation : {{error}}',
+      uninstallError: 'Échec de la désinstallation : {{error}}',
       migrationProgressLabel: 'DÉPLACEMENT EN COURS',
       uninstall: 'Désinstaller le jeu',
       uninstallAction: 'Désinstaller',

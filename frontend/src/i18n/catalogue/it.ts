@@ -22,6 +22,7 @@ export const it: Catalogue = {
     downloading: 'DOWNLOAD IN CORSO',
     extracting: 'ESTRAZIONE',
     done: 'COMPLETATO',
+    browseError: 'Impossibile scegliere una cartella: {{error}}',
   },
   sidebar: {
     home: 'Home',
@@ -38,6 +39,8 @@ export const it: Catalogue = {
     notInstalled: 'Non installato',
     connectionRequired: 'Connessione a Internet richiesta',
     moreActions: 'Altre azioni',
+    launchError: 'Avvio fallito: {{error}}',
+    openFolderError: 'Impossibile aprire la cartella: {{error}}',
     updateKillConfirmTitle: 'Chiudere il gioco per aggiornarlo?',
     updateKillConfirmDescription:
       "Una o più istanze del gioco sono in esecuzione. Continuando verranno chiuse immediatamente (i progressi non salvati andranno persi) prima di avviare l'aggiornamento.",
@@ -72,6 +75,7 @@ export const it: Catalogue = {
   },
   settings: {
     title: 'Impostazioni',
+    saveError: 'Non salvato: {{error}}',
     tabs: {
       general: 'Generale',
       game: 'Gioco',
@@ -114,6 +118,8 @@ export const it: Catalogue = {
       movePathConfirm: 'Sposta',
       openFolderAction: 'Apri la cartella del gioco',
       installPathMoveError: 'Spostamento fallito: {{error}}',
+      resetError: 'Ripristino fallito: {{error}}',
+      uninstallError: 'Disinstallazione fallita: {{error}}',
       migrationProgressLabel: 'SPOSTAMENTO IN CORSO',
       uninstall: 'Disinstalla il gioco',
       uninstallAction: 'Disinstalla',

@@ -187,8 +187,7 @@ describe('status line and action area', () => {
     expect(screen.getByText('Game version: 1.0.0')).toBeInTheDocument();
   });
 
-  it('opens the game folder from the more-actions menu, silently on failure', async () => {
-    app.OpenInstallFolder.mockImplementation(failure('OpenInstallFolder', 'explorer missing'));
+  it('opens the game folder from the more-actions menu', async () => {
     await mount({ installed: true });
     fireEvent.click(screen.getByRole('button', { name: 'More actions' }));
     fireEvent.click(screen.getByRole('menuitem', { name: 'Open game folder' }));
@@ -199,11 +198,8 @@ describe('status line and action area', () => {
 });
 
 describe('launch and stop', () => {
-  it.each([
-    ['succeeds', answer('LaunchGame', null, 50)],
-    ['fails', failure('LaunchGame', 'file not found', 50)],
-  ])('marks the game running once LaunchGame %s', async (_, launch) => {
-    app.LaunchGame.mockImplementation(launch);
+  it('marks the game running once LaunchGame answers', async () => {
+    app.LaunchGame.mockImplementation(answer('LaunchGame', null, 50));
     await mount({ installed: true });
     fireEvent.click(screen.getByRole('button', { name: 'Launch the game' }));
     await pass(49);
@@ -243,6 +239,80 @@ describe('launch and stop', () => {
     await pass(1);
     expect(log).toEqual(['StopGame', 'setRunning(false)']);
     expect(errorLine()).toBeNull();
+  });
+});
+
+describe('failures shown in the error line', () => {
+  const openFolder = () => {
+    fireEvent.click(screen.getByRole('button', { name: 'More actions' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Open game folder' }));
+  };
+  const launch = () => fireEvent.click(screen.getByRole('button', { name: 'Launch the game' }));
+
+  it.each([
+    ['one instance', null],
+    ['several instances', 'true'],
+  ])('a failed launch (%s) leaves the game not running, keeps Launch and shows the text', async (_, multi) => {
+    if (multi) localStorage.setItem('quorvalix.multiInstance', multi);
+    const text = 'stat /home/player/Quorvalix/Quorvalix.exe: No such file or directory';
+    app.LaunchGame.mockImplementation(failure('LaunchGame', text, 50));
+    await mount({ installed: true });
+    launch();
+    await pass(50);
+    expect(log).toEqual(['LaunchGame']); // no setRunning(true)
+    expect(errorLine()).toHaveTextContent(new RegExp(`^Launch failed: ${text}$`));
+    expect(screen.getByRole('button', { name: 'Launch the game' })).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Stop' })).toBeNull();
+
+    // The next launch takes the line away as it starts.
+    app.LaunchGame.mockImplementation(answer('LaunchGame', null, 50));
+    launch();
+    await flush();
+    expect(errorLine()).toBeNull();
+  });
+
+  it('a failed folder opening says so; the next launch or install run clears it', async () => {
+    app.OpenInstallFolder.mockImplementation(failure('OpenInstallFolder', 'no file manager found'));
+    await mount({ installed: true, updateAvailable: true });
+    openFolder();
+    await flush();
+    expect(errorLine()).toHaveTextContent(/^Could not open the folder: no file manager found$/);
+    // Above the Update button, like the install error.
+    expect(errorLine()).toHaveClass('home-download-error--high');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Update' }));
+    await flush();
+    expect(errorLine()).toBeNull();
+  });
+
+  it('the line shows the newest failure: a failed install run after a failed launch', async () => {
+    app.LaunchGame.mockImplementation(failure('LaunchGame', 'launch refused: an install is under way'));
+    app.DownloadGame.mockImplementation(failure('DownloadGame', 'download failed: HTTP 503'));
+    await mount({ installed: true, updateAvailable: true });
+    launch();
+    await flush();
+    expect(errorLine()).toHaveTextContent('Launch failed: launch refused: an install is under way');
+    fireEvent.click(screen.getByRole('button', { name: 'Update' }));
+    await flush();
+    expect(errorLine()).toBeNull();
+    await pass(600);
+    expect(errorLine()).toHaveTextContent(/^download failed: HTTP 503$/);
+  });
+
+  it('a failed folder picker says so in the install dialog; the next pick clears it', async () => {
+    app.SelectInstallFolder.mockImplementation(failure('SelectInstallFolder', 'no folder dialog available'));
+    await mount();
+    fireEvent.click(screen.getByRole('button', { name: 'Download' }));
+    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+    await flush();
+    expect(within(dialog()).getByRole('alert')).toHaveTextContent(/^Could not choose a folder: no folder dialog available$/);
+    expect(within(dialog()).getByText(INSTALL_DIR)).toBeInTheDocument();
+
+    app.SelectInstallFolder.mockImplementation(answer('SelectInstallFolder', 'D:\\Games'));
+    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+    await flush();
+    expect(within(dialog()).queryByRole('alert')).toBeNull();
+    expect(within(dialog()).getByText('D:\\Games')).toBeInTheDocument();
   });
 });
 

@@ -9,38 +9,19 @@ import {
   LaunchGame,
   MoveInstallDir,
   OpenInstallFolder,
-  SelectInstallFolder,
   StopGame,
   type DownloadProgress,
 } from '../../bridge/app';
 import { useLauncherState } from '../../bridge/LauncherStateProvider';
-import { subscribeEvent } from '../../bridge/shell';
 import { STORAGE_KEYS, readFlag } from '../../bridge/storage';
 import { HudBlockingOverlay, HudButton, HudMenu, HudModal, HudPathField, HudThemedImage, ProgressBar } from '../../hud';
+import { DOWNLOAD_PROGRESS, settle } from '../../operation/records';
+import { useBlockingOperation, useWait } from '../../operation/useBlockingOperation';
+import { useFolderPicker } from '../../operation/useFolderPicker';
 import { RunnerGame } from '../../runner/RunnerGame';
 import logo from '../../assets/home-logo.svg';
-import {
-  NO_CLICKS,
-  TAGLINE_PERIOD_MS,
-  actionArea,
-  asDownloadProgress,
-  installRun,
-  nextClick,
-  progressLabelKey,
-} from './homeLogic';
+import { NO_CLICKS, TAGLINE_PERIOD_MS, actionArea, installRun, nextClick, progressLabelKey } from './homeLogic';
 import './HomePage.css';
-
-/** Runs `call` and swallows both its rejection and a synchronous throw. */
-function quietly(call: () => Promise<unknown>): Promise<void> {
-  try {
-    return Promise.resolve(call()).then(
-      () => {},
-      () => {},
-    );
-  } catch {
-    return Promise.resolve();
-  }
-}
 
 function GameVersionText({ installed, version }: { installed: boolean; version: string | null }) {
   const { t } = useTranslation();
@@ -87,9 +68,10 @@ export function HomePage() {
 
   const [installOpen, setInstallOpen] = useState(false);
   const [chosenFolder, setChosenFolder] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [progress, setProgress] = useState<DownloadProgress | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const install = useBlockingOperation<DownloadProgress>('install:download-progress', DOWNLOAD_PROGRESS);
+  // A failed launch or folder opening, shown in the same line as a failed install run.
+  const [failure, setFailure] = useState<{ key: string; error: string } | null>(null);
+  const picker = useFolderPicker();
   const [killConfirmOpen, setKillConfirmOpen] = useState(false);
   const [runnerOpen, setRunnerOpen] = useState(false);
 
@@ -97,34 +79,26 @@ export function HomePage() {
   // The run reads the folder at the moment it starts, whatever render its caller came from.
   const chosenRef = useRef('');
   const folderPicked = useRef(false);
-  // Guards against a second run or launch slipping in before the overlay or the answer arrives.
-  const runActive = useRef(false);
+  // Guard against a second check or launch slipping in before its answer arrives.
   const updateCheckPending = useRef(false);
   const launchPending = useRef(false);
   const mounted = useRef(false);
-  const timers = useRef(new Set<number>());
+  const wait = useWait();
 
   const chooseFolder = useCallback((folder: string) => {
     chosenRef.current = folder;
     setChosenFolder(folder);
   }, []);
 
-  // Pending waits never resolve once the page is gone, so an abandoned run stops where it is.
-  const wait = useCallback(
-    (ms: number) =>
-      new Promise<void>((resolve) => {
-        const timer = window.setTimeout(() => {
-          timers.current.delete(timer);
-          resolve();
-        }, ms);
-        timers.current.add(timer);
-      }),
-    [],
-  );
+  /** Each new action the player starts takes the last failure off the error line. */
+  const { clearError: clearRunError } = install;
+  const clearErrorLine = useCallback(() => {
+    setFailure(null);
+    clearRunError();
+  }, [clearRunError]);
 
   useEffect(() => {
     mounted.current = true;
-    const pending = timers.current;
     void Promise.resolve()
       .then(() => GetInstallDir())
       .then(
@@ -134,44 +108,32 @@ export function HomePage() {
         },
         () => {},
       );
-    const cancel = subscribeEvent('install:download-progress', (payload: unknown) => {
-      const record = asDownloadProgress(payload);
-      if (record) setProgress(record);
-    });
     return () => {
       mounted.current = false;
-      cancel();
-      pending.forEach((timer) => window.clearTimeout(timer));
-      pending.clear();
     };
   }, [chooseFolder]);
 
+  const { run: runInstall, isRunning: installRunning } = install;
   const startInstallRun = useCallback(async () => {
-    if (runActive.current) return;
-    runActive.current = true;
-    setBusy(true);
-    setProgress(null);
-    setError(null);
-    const result = await installRun(chosenRef.current, {
-      isGameRunning: () => IsGameRunning(),
-      stopGame: () => StopGame(),
-      getInstallDir: () => GetInstallDir(),
-      moveInstallDir: (path) => MoveInstallDir(path),
-      downloadGame: () => DownloadGame(),
-      setRunning,
-      refresh,
-      wait,
-      now: () => Date.now(),
-    });
-    runActive.current = false;
-    if (!mounted.current) return;
-    if (result.folder !== undefined) chooseFolder(result.folder);
-    if (result.error !== undefined) setError(result.error);
-    setBusy(false);
-  }, [chooseFolder, refresh, setRunning, wait]);
+    if (installRunning()) return;
+    setFailure(null);
+    const outcome = await runInstall(() =>
+      installRun(chosenRef.current, {
+        isGameRunning: () => IsGameRunning(),
+        stopGame: () => StopGame(),
+        getInstallDir: () => GetInstallDir(),
+        moveInstallDir: (path) => MoveInstallDir(path),
+        downloadGame: () => DownloadGame(),
+        setRunning,
+        refresh,
+        wait,
+      }),
+    );
+    if (outcome.done) chooseFolder(outcome.value);
+  }, [chooseFolder, installRunning, refresh, runInstall, setRunning, wait]);
 
   const onUpdate = async () => {
-    if (runActive.current || updateCheckPending.current) return;
+    if (installRunning() || updateCheckPending.current) return;
     updateCheckPending.current = true;
     const running = await Promise.resolve()
       .then(() => IsGameRunning())
@@ -186,36 +148,41 @@ export function HomePage() {
   };
 
   const onLaunch = async () => {
-    if (runActive.current) return;
+    if (installRunning()) return;
     // Without multi-instance a second click before the answer would start a second game.
     const multi = readFlag(STORAGE_KEYS.multiInstance);
     if (!multi) {
       if (launchPending.current) return;
       launchPending.current = true;
     }
-    await quietly(() => LaunchGame());
-    if (!multi) {
-      launchPending.current = false;
-      if (mounted.current) setRunning(true);
-    }
+    clearErrorLine();
+    const launched = await settle(() => LaunchGame());
+    if (!multi) launchPending.current = false;
+    if (!mounted.current) return;
+    // A game that did not start is not running: Launch stays and the line says why.
+    if (!launched.ok) setFailure({ key: 'home.launchError', error: launched.error });
+    else if (!multi) setRunning(true);
   };
 
   const onStop = async () => {
-    await quietly(() => StopGame());
+    await settle(() => StopGame());
     if (mounted.current) setRunning(false);
   };
 
+  const onOpenFolder = async () => {
+    clearErrorLine();
+    const opened = await settle(() => OpenInstallFolder());
+    if (mounted.current && !opened.ok) setFailure({ key: 'home.openFolderError', error: opened.error });
+  };
+
   const onBrowse = async () => {
-    let folder: unknown;
-    try {
-      folder = await SelectInstallFolder();
-    } catch {
-      return; // the picker failed: the field keeps what it showed
-    }
-    if (!mounted.current || typeof folder !== 'string' || folder === '') return;
+    const folder = await picker.pick();
+    if (folder === null) return; // cancelled, or failed: the dialog says why
     folderPicked.current = true;
     chooseFolder(folder);
   };
+
+  const errorLine = failure !== null ? t(failure.key, { error: failure.error }) : install.error;
 
   const onLogoClick = () => {
     const { series, open } = nextClick(clicks.current, Date.now());
@@ -235,10 +202,13 @@ export function HomePage() {
 
       <RotatingTagline />
 
-      {error !== null && (
+      {errorLine !== null && (
         // Above the Update button too, when a failed update leaves it in place.
-        <div className={actions.update ? 'home-download-error home-download-error--high' : 'home-download-error'}>
-          {error}
+        <div
+          className={actions.update ? 'home-download-error home-download-error--high' : 'home-download-error'}
+          role="alert"
+        >
+          {errorLine}
         </div>
       )}
 
@@ -257,7 +227,7 @@ export function HomePage() {
                 {
                   label: t('settings.game.openFolderAction'),
                   icon: <FolderOpen size={14} aria-hidden="true" />,
-                  onSelect: () => void quietly(() => OpenInstallFolder()),
+                  onSelect: () => void onOpenFolder(),
                 },
               ]}
             />
@@ -273,7 +243,13 @@ export function HomePage() {
             </HudButton>
           )}
           {actions.main === 'download' && (
-            <HudButton icon={<Download size={16} aria-hidden="true" />} onClick={() => setInstallOpen(true)}>
+            <HudButton
+              icon={<Download size={16} aria-hidden="true" />}
+              onClick={() => {
+                picker.clearError();
+                setInstallOpen(true);
+              }}
+            >
               {t('actions.download')}
             </HudButton>
           )}
@@ -299,6 +275,11 @@ export function HomePage() {
       >
         <p className="home-install-description">{t('install.description')}</p>
         <HudPathField value={chosenFolder} placeholder={t('install.placeholder')} onBrowse={() => void onBrowse()} />
+        {picker.error !== null && (
+          <p className="home-install-error" role="alert">
+            {t('install.browseError', { error: picker.error })}
+          </p>
+        )}
       </HudModal>
 
       <HudModal
@@ -318,9 +299,9 @@ export function HomePage() {
       </HudModal>
 
       {/* The overlay holds back the keyboard as well as the pointer until the run ends. */}
-      {busy && (
+      {install.busy && (
         <HudBlockingOverlay name="home-download" blockKeys>
-          <ProgressBar label={t(progressLabelKey(progress))} value={progress?.percent ?? 0} />
+          <ProgressBar label={t(progressLabelKey(install.progress))} value={install.progress?.percent ?? 0} />
         </HudBlockingOverlay>
       )}
       {/* Drawn into the body: the page's own stacking level would keep it under the title bar. */}

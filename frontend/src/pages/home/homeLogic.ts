@@ -1,10 +1,9 @@
 // The home page's rules that need no DOM: what the action area offers, the logo's click series,
-// the progress label and the install run itself.
+// the progress label and the steps of the install run.
 import type { DownloadProgress } from '../../bridge/app';
 
 export const RUNNER_CLICKS = 7;
 export const CLICK_SERIES_PAUSE_MS = 600;
-export const MIN_OVERLAY_MS = 600;
 export const AFTER_STOP_PAUSE_MS = 500;
 export const TAGLINE_PERIOD_MS = 5000;
 
@@ -53,21 +52,6 @@ export function progressLabelKey(progress: DownloadProgress | null): string {
   return `install.${progress?.stage ?? 'downloading'}`;
 }
 
-/** Accepts only payloads shaped like a download progress record. */
-export function asDownloadProgress(payload: unknown): DownloadProgress | null {
-  if (typeof payload !== 'object' || payload === null) return null;
-  const { stage, percent } = payload as Record<string, unknown>;
-  if (typeof stage !== 'string' || typeof percent !== 'number') return null;
-  return { stage: stage as DownloadProgress['stage'], percent };
-}
-
-/** The bridge rejects with the back end's text; anything else is turned into text as best we can. */
-export function errorText(reason: unknown): string {
-  if (typeof reason === 'string') return reason;
-  if (reason instanceof Error) return reason.message;
-  return String(reason);
-}
-
 export interface InstallRunDeps {
   isGameRunning: () => Promise<boolean>;
   stopGame: () => Promise<unknown>;
@@ -77,13 +61,6 @@ export interface InstallRunDeps {
   setRunning: (running: boolean) => void;
   refresh: () => Promise<void>;
   wait: (ms: number) => Promise<void>;
-  now: () => number;
-}
-
-export interface InstallRunResult {
-  /** The install folder read after the download, when the run got that far. */
-  folder?: string;
-  error?: string;
 }
 
 /** Calls a wrapper so that a synchronous throw turns into a rejection like any other failure. */
@@ -97,13 +74,10 @@ function attempt<T>(call: () => Promise<T>): Promise<T> {
 
 /**
  * One install or update: stop a running game, move to the chosen folder when it differs, download,
- * read the folder again and refresh the shared state. The caller's overlay stays up for at least
- * the minimum time, whatever happens.
+ * read the folder again and refresh the shared state. Resolves with the folder read after the
+ * download; the first failing step rejects with its error and skips the rest, the refresh included.
  */
-export async function installRun(chosenFolder: string, deps: InstallRunDeps): Promise<InstallRunResult> {
-  const started = deps.now();
-  const result: InstallRunResult = {};
-
+export async function installRun(chosenFolder: string, deps: InstallRunDeps): Promise<string> {
   const running = await attempt(deps.isGameRunning).then(
     (answer) => answer === true,
     () => false,
@@ -114,21 +88,13 @@ export async function installRun(chosenFolder: string, deps: InstallRunDeps): Pr
     await deps.wait(AFTER_STOP_PAUSE_MS);
   }
 
-  try {
-    const current = await attempt(deps.getInstallDir);
-    if (chosenFolder !== '' && chosenFolder !== current) {
-      await attempt(() => deps.moveInstallDir(chosenFolder));
-    }
-    await attempt(deps.downloadGame);
-    result.folder = await attempt(deps.getInstallDir);
-  } catch (error) {
-    result.error = errorText(error);
+  const current = await attempt(deps.getInstallDir);
+  if (chosenFolder !== '' && chosenFolder !== current) {
+    await attempt(() => deps.moveInstallDir(chosenFolder));
   }
-
+  await attempt(deps.downloadGame);
+  const folder = await attempt(deps.getInstallDir);
   // The shared state never rejects; a stray failure must not turn a finished install into an error.
-  if (result.error === undefined) await attempt(deps.refresh).catch(() => {});
-
-  const elapsed = deps.now() - started;
-  if (elapsed < MIN_OVERLAY_MS) await deps.wait(MIN_OVERLAY_MS - elapsed);
-  return result;
+  await attempt(deps.refresh).catch(() => {});
+  return folder;
 }

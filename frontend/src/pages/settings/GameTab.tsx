@@ -1,7 +1,7 @@
 import { useTranslation } from 'react-i18next';
 import { HudButton, HudDropdown, HudPathField, HudRange, HudToggle } from '../../hud';
 import { RESOLUTION_OPTIONS } from './gameOptions';
-import { SettingsField } from './SettingsField';
+import { FieldError, SettingsField, useFailureText } from './SettingsField';
 import type { GameOptionsControl } from './useGameOptions';
 import type { InstallMoveControl } from './useInstallMove';
 
@@ -11,9 +11,11 @@ export interface GameTabProps {
   options: GameOptionsControl;
   move: InstallMoveControl;
   onUninstall: () => void;
+  /** The back end's text of the last failed uninstall. */
+  uninstallError: string | null;
 }
 
-export function GameTab({ installed, running, options, move, onUninstall }: GameTabProps) {
+export function GameTab({ installed, running, options, move, onUninstall, uninstallError }: GameTabProps) {
   const { t } = useTranslation();
   const locked = !installed;
   const notice = !installed
@@ -24,6 +26,7 @@ export function GameTab({ installed, running, options, move, onUninstall }: Game
   const resolutionLabel = t('settings.game.resolution');
   const volumeLabel = t('settings.game.volume');
   const autoSaveLabel = t('settings.game.autoSave');
+  const failure = useFailureText();
 
   return (
     <div className="settings-general">
@@ -44,6 +47,7 @@ export function GameTab({ installed, running, options, move, onUninstall }: Game
           />
         }
         description={t('settings.game.resolutionDescription')}
+        error={failure('settings.saveError', options.errors.scale)}
       />
       <SettingsField
         label={volumeLabel}
@@ -61,6 +65,7 @@ export function GameTab({ installed, running, options, move, onUninstall }: Game
           />
         }
         description={t('settings.game.volumeDescription')}
+        error={failure('settings.saveError', options.errors.volume)}
       />
       <SettingsField
         label={autoSaveLabel}
@@ -73,6 +78,7 @@ export function GameTab({ installed, running, options, move, onUninstall }: Game
           />
         }
         description={t('settings.game.autoSaveDescription')}
+        error={failure('settings.saveError', options.errors.autoSave)}
       />
       <SettingsField
         label={t('settings.game.reset')}
@@ -82,6 +88,7 @@ export function GameTab({ installed, running, options, move, onUninstall }: Game
           </HudButton>
         }
         description={t('settings.game.resetDescription')}
+        error={failure('settings.game.resetError', options.errors.reset)}
       />
       <SettingsField label={t('settings.game.installPath')} description={t('settings.game.installPathDescription')}>
         <HudPathField value={move.installDir} placeholder={t('install.placeholder')} onBrowse={() => void move.browse()} />
@@ -98,10 +105,8 @@ export function GameTab({ installed, running, options, move, onUninstall }: Game
             </div>
           </div>
         )}
-        {move.error !== null && (
-          <p className="settings-field__description settings-field__description--error" role="alert">
-            {t('settings.game.installPathMoveError', { error: move.error })}
-          </p>
+        {[failure('install.browseError', move.browseError), failure('settings.game.installPathMoveError', move.error)].map(
+          (text) => text !== null && <FieldError key={text} text={text} />,
         )}
       </SettingsField>
       <SettingsField
@@ -112,6 +117,7 @@ export function GameTab({ installed, running, options, move, onUninstall }: Game
           </HudButton>
         }
         description={t('settings.game.uninstallDescription')}
+        error={failure('settings.game.uninstallError', uninstallError)}
       />
     </div>
   );

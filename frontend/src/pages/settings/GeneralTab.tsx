@@ -2,7 +2,7 @@ import { useTranslation } from 'react-i18next';
 import { HudButton, HudDropdown, HudToggle } from '../../hud';
 import { isLanguage } from '../../i18n/languages';
 import { changeLanguage } from '../../i18n/setup';
-import { SettingsField } from './SettingsField';
+import { SettingsField, useFailureText } from './SettingsField';
 import type { GeneralSettingsControl } from './useGeneralSettings';
 
 /** Each language under its own name, whatever the interface language. */
@@ -18,6 +18,7 @@ export function GeneralTab({ general }: { general: GeneralSettingsControl }) {
   const gpuReady = general.gpus !== null && general.gpus.length > 0;
   const gpuName = general.gpus === null ? '…' : (general.gpus[0] ?? t('settings.general.gpuNotFound'));
   const forceLabel = t('settings.general.forceGpu');
+  const failure = useFailureText();
 
   return (
     <div className="settings-general">
@@ -50,6 +51,7 @@ export function GeneralTab({ general }: { general: GeneralSettingsControl }) {
         label={t('settings.general.gpu')}
         control={<span className="settings-field__value">{gpuName}</span>}
         description={t('settings.general.gpuDescription')}
+        error={failure('settings.saveError', general.forceGpuError)}
       >
         <div className="settings-field__row">
           <span className="settings-field__label">{forceLabel}</span>

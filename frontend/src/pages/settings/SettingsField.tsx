@@ -1,4 +1,5 @@
 import type { ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
 import { cx } from '../../hud/classNames';
 
 export interface SettingsFieldProps {
@@ -7,11 +8,28 @@ export interface SettingsFieldProps {
   control?: ReactNode;
   description?: string;
   tone?: 'warn';
+  /** A failure of this field's last change, shown in the error style above the description. */
+  error?: string | null;
   /** Rows or boxes between the label row and the description. */
   children?: ReactNode;
 }
 
-export function SettingsField({ label, control, description, tone, children }: SettingsFieldProps) {
+/** The catalogue text `key` around the back end's error text, or null while there is none. */
+export function useFailureText(): (key: string, error: string | null | undefined) => string | null {
+  const { t } = useTranslation();
+  return (key, error) => (error === null || error === undefined ? null : t(key, { error }));
+}
+
+/** A field's failure line: magenta, in the description's place and size. */
+export function FieldError({ text }: { text: string }) {
+  return (
+    <p className="settings-field__description settings-field__description--error" role="alert">
+      {text}
+    </p>
+  );
+}
+
+export function SettingsField({ label, control, description, tone, error, children }: SettingsFieldProps) {
   return (
     <div className="settings-field">
       <div className="settings-field__row">
@@ -19,6 +37,7 @@ export function SettingsField({ label, control, description, tone, children }: S
         {control}
       </div>
       {children}
+      {error && <FieldError text={error} />}
       {description && (
         <p className={cx('settings-field__description', tone === 'warn' && 'settings-field__description--warn')}>
           {description}

@@ -108,6 +108,11 @@ const uninstallButton = () => screen.getByRole('button', { name: 'Uninstall' });
 const gameReset = () => screen.getByRole('button', { name: 'Reset' });
 const browse = () => screen.getByRole('button', { name: 'Parcourir pour sélectionner un dossier' });
 const pendingBox = () => document.querySelector('.settings-install-pending');
+/** Every failure line in the error style, with the label of the field that shows it. */
+const fieldErrors = () =>
+  [...document.querySelectorAll('.settings-field__description--error')].map(
+    (line) => `${line.closest('.settings-field')?.querySelector('.settings-field__label')?.textContent}: ${line.textContent}`,
+  );
 const overlay = () => document.querySelector('.settings-migration-overlay');
 
 describe('tabs', () => {
@@ -149,8 +154,7 @@ describe('general tab', () => {
     expect(localStorage.getItem('quorvalix.autoUpdate')).toBe('true');
   });
 
-  it('shows the first graphics card and forwards the force switch, keeping it on a failed write', async () => {
-    app.SetGpuPreference.mockRejectedValue('access denied');
+  it('shows the first graphics card and forwards the force switch', async () => {
     await mount();
     expect(document.querySelector('.settings-field__value')).toHaveTextContent('NVIDIA GeForce RTX 3060');
     const force = screen.getByRole('checkbox', { name: 'Force the game to use it' });
@@ -159,6 +163,7 @@ describe('general tab', () => {
     await flush();
     expect(app.SetGpuPreference).toHaveBeenCalledWith(true);
     expect(force).toBeChecked();
+    expect(fieldErrors()).toEqual([]);
   });
 
   it.each([
@@ -318,11 +323,16 @@ describe('game tab: options', () => {
     await settle(1);
     expect(calls).toHaveLength(2);
 
-    // A failed write does not strand the next position.
+    // A failed write drops the position waiting behind it; the slider goes back to what is stored.
+    app.GetGameOpts.mockImplementation(async () => ({ ...DEFAULT_OPTS, master_volume: stored }));
     fireEvent.change(slider(), { target: { value: '80' } });
     fireEvent.change(slider(), { target: { value: '20' } });
     await act(async () => calls[2].done.reject('disk full'));
-    expect(calls.map((call) => call.value)).toEqual(['51', '53', '80', '20']);
+    expect(calls.map((call) => call.value)).toEqual(['51', '53', '80']);
+    expect(slider()).toHaveValue('53');
+
+    // The next position is written again.
+    fireEvent.change(slider(), { target: { value: '20' } });
     await settle(3);
     expect(stored).toBe('20');
     expect(slider()).toHaveValue('20');
@@ -347,15 +357,75 @@ describe('game tab: options', () => {
     expect(autoSave()).not.toBeChecked();
   });
 
-  it('a failed reset changes nothing', async () => {
+  it('a failed reset says so in its field and shows what is stored; the next reset clears it', async () => {
     app.GetGameOpts.mockResolvedValue({ scale: '3', master_volume: '80', auto_save: 'true' });
-    app.ResetGameOptsDefaults.mockRejectedValue('read-only file system');
+    app.ResetGameOptsDefaults.mockRejectedValueOnce('read-only file system');
     await mount('Game');
     fireEvent.click(gameReset());
     await flush();
+    expect(fieldErrors()).toEqual(['Reset game settings: Reset failed: read-only file system']);
+    expect(app.GetGameOpts).toHaveBeenCalledTimes(2); // read again after the failure
     expect(slider()).toHaveValue('80');
     expect(resolution()).toHaveTextContent('960x720');
     expect(autoSave()).toBeChecked();
+
+    fireEvent.click(gameReset());
+    await flush();
+    expect(fieldErrors()).toEqual([]);
+    expect(slider()).toHaveValue('50');
+  });
+});
+
+describe('failed writes: the control returns to what is stored and its field says why', () => {
+  it('graphics switch, until its next change', async () => {
+    app.SetGpuPreference.mockRejectedValueOnce('access denied');
+    await mount();
+    const force = screen.getByRole('checkbox', { name: 'Force the game to use it' });
+    fireEvent.click(force);
+    await flush();
+    expect(app.GetGpuPreference).toHaveBeenCalledTimes(2); // read again
+    expect(force).not.toBeChecked();
+    expect(fieldErrors()).toEqual(['Detected graphics card: Not saved: access denied']);
+
+    fireEvent.click(force);
+    await flush();
+    expect(force).toBeChecked();
+    expect(fieldErrors()).toEqual([]);
+  });
+
+  const STORED = { scale: '3', master_volume: '80', auto_save: 'true' };
+  it.each([
+    ['Resolution', () => fireEvent.click(screen.getByRole('option', { name: '1280x960' })), () => expect(resolution()).toHaveTextContent('960x720')],
+    ['Volume', () => fireEvent.change(slider(), { target: { value: '10' } }), () => expect(slider()).toHaveValue('80')],
+    ['Auto-save', () => fireEvent.click(autoSave()), () => expect(autoSave()).toBeChecked()],
+  ])('%s, until its next change', async (label, change, showsStored) => {
+    app.GetGameOpts.mockResolvedValue(STORED);
+    app.SetGameOpt.mockRejectedValueOnce('open C:\\Games\\Quorvalix\\.gameopts: permission denied');
+    await mount('Game');
+    change();
+    await flush();
+    showsStored();
+    expect(app.GetGameOpts).toHaveBeenCalledTimes(2);
+    expect(fieldErrors()).toEqual([`${label}: Not saved: open C:\\Games\\Quorvalix\\.gameopts: permission denied`]);
+
+    change();
+    await flush();
+    expect(app.SetGameOpt).toHaveBeenCalledTimes(2);
+    expect(fieldErrors()).toEqual([]);
+  });
+
+  it('a read-back that answers after a newer change does not undo it', async () => {
+    app.GetGameOpts.mockResolvedValueOnce(STORED);
+    await mount('Game');
+    const readBack = deferred<typeof STORED>();
+    app.GetGameOpts.mockReturnValueOnce(readBack.promise);
+    app.SetGameOpt.mockRejectedValueOnce('disk full');
+    fireEvent.change(slider(), { target: { value: '10' } });
+    await flush();
+    fireEvent.change(slider(), { target: { value: '30' } });
+    await act(async () => readBack.resolve(STORED));
+    expect(slider()).toHaveValue('30');
+    expect(app.SetGameOpt).toHaveBeenLastCalledWith('master_volume', '30');
   });
 });
 
@@ -369,6 +439,19 @@ describe('game tab: install folder move', () => {
     fireEvent.click(browse());
     await flush();
     expect(pendingBox()).toBeNull();
+  });
+
+  it('a failed folder picker says so under the field; the next pick clears it', async () => {
+    app.SelectInstallFolder.mockRejectedValueOnce('no folder dialog available').mockResolvedValue('D:\\Games');
+    await mount('Game');
+    fireEvent.click(browse());
+    await flush();
+    expect(fieldErrors()).toEqual(['Install folder: Could not choose a folder: no folder dialog available']);
+    expect(pendingBox()).toBeNull();
+    fireEvent.click(browse());
+    await flush();
+    expect(fieldErrors()).toEqual([]);
+    expect(pendingBox()).toHaveTextContent('Move the installation to: D:\\Games?');
   });
 
   it('a picked folder waits for confirmation; cancel drops it', async () => {
@@ -524,16 +607,25 @@ describe('game tab: uninstall', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
-  it('a failed uninstall closes the dialog without refreshing', async () => {
-    app.UninstallGame.mockRejectedValue('the game is currently running, close it before uninstalling');
+  it('a failed uninstall closes the dialog, refreshes, and says why until the next one succeeds', async () => {
+    const text = 'remove C:\\Games\\Quorvalix\\Data\\Map001.rxdata: permission denied';
+    app.UninstallGame.mockRejectedValueOnce(text);
     await mount('Game');
-    fireEvent.click(uninstallButton());
-    await flush();
-    fireEvent.click(within(dialog('Uninstall the game?')).getByRole('button', { name: 'Uninstall' }));
-    await flush();
+    const uninstallOnce = async () => {
+      fireEvent.click(uninstallButton());
+      await flush();
+      fireEvent.click(within(dialog('Uninstall the game?')).getByRole('button', { name: 'Uninstall' }));
+      await flush();
+    };
+    await uninstallOnce();
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(launcher.state.refresh).not.toHaveBeenCalled();
-    expect(uninstallButton()).toBeEnabled();
+    // Part of the game may be gone: the shared state is read again.
+    expect(launcher.state.refresh).toHaveBeenCalledTimes(1);
+    expect(fieldErrors()).toEqual([`Uninstall the game: Uninstall failed: ${text}`]);
+
+    await uninstallOnce();
+    expect(fieldErrors()).toEqual([]);
+    expect(launcher.state.refresh).toHaveBeenCalledTimes(2);
   });
 });
 

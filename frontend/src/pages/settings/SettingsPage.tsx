@@ -37,6 +37,7 @@ export function SettingsPage() {
           options={options}
           move={move}
           onUninstall={() => void uninstall.start()}
+          uninstallError={uninstall.error}
         />
       ),
     },

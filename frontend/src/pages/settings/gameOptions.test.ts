@@ -44,11 +44,15 @@ it('labels the six resolutions as multiples of 320x240', () => {
 describe('createLatestWriter', () => {
   it('keeps one write under way and sends only the latest waiting value after it', async () => {
     const calls: Array<{ value: number; done: ReturnType<typeof deferred> }> = [];
-    const writer = createLatestWriter<number>((value) => {
-      const done = deferred();
-      calls.push({ value, done });
-      return done.promise;
-    });
+    const failures: unknown[] = [];
+    const writer = createLatestWriter<number>(
+      (value) => {
+        const done = deferred();
+        calls.push({ value, done });
+        return done.promise;
+      },
+      (reason) => failures.push(reason),
+    );
 
     writer.push(1);
     writer.push(2);
@@ -59,11 +63,17 @@ describe('createLatestWriter', () => {
     await flush();
     expect(calls.map((call) => call.value)).toEqual([1, 3]);
 
-    // A failed write does not stop the next one.
+    // A failed write is reported and drops the value waiting behind it: what is shown next is
+    // read back from the back end, and a later write landing would make that untrue.
     writer.push(4);
     calls[1].done.reject('disk full');
     await flush();
-    expect(calls.map((call) => call.value)).toEqual([1, 3, 4]);
+    expect(failures).toEqual(['disk full']);
+    expect(calls.map((call) => call.value)).toEqual([1, 3]);
+
+    // The player's next change is written again.
+    writer.push(5);
+    expect(calls.map((call) => call.value)).toEqual([1, 3, 5]);
   });
 
   it('skips a waiting value equal to the one just written', async () => {
@@ -85,8 +95,11 @@ describe('createLatestWriter', () => {
         throw new Error('bridge gone');
       })
       .mockResolvedValue(undefined);
-    const writer = createLatestWriter(send);
+    const onFailure = vi.fn();
+    const writer = createLatestWriter(send, onFailure);
     writer.push('a');
+    await flush();
+    expect(onFailure).toHaveBeenCalledWith(new Error('bridge gone'));
     writer.push('b');
     await flush();
     expect(send.mock.calls).toEqual([['a'], ['b']]);

@@ -57,24 +57,34 @@ export interface LatestWriter<T> {
  * Each back-end call runs on a thread of its own, so two writes sent together can finish in either
  * order. This keeps at most one write of an option under way; positions passed meanwhile collapse
  * into the latest, which is sent when the write settles unless it equals what was just written.
- * Failures are not reported: the control keeps what the player set.
+ * A failed write drops the position waiting behind it and calls `onFailure`: the page then shows
+ * what is stored instead, and a waiting write landing later would make that untrue.
  */
-export function createLatestWriter<T>(send: (value: T) => Promise<unknown>): LatestWriter<T> {
+export function createLatestWriter<T>(
+  send: (value: T) => Promise<unknown>,
+  onFailure: (reason: unknown) => void = () => {},
+): LatestWriter<T> {
   let inFlight: Promise<void> | null = null;
   let waiting: { value: T } | null = null;
 
   const start = (value: T) => {
     // A synchronous throw of `send` becomes a failed write, like a rejection.
     const call = new Promise<unknown>((resolve) => resolve(send(value)));
-    inFlight = call.then(
-      () => {},
-      () => {},
-    ).then(() => {
-      const next = waiting;
-      waiting = null;
-      inFlight = null;
-      if (next && !Object.is(next.value, value)) start(next.value);
-    });
+    inFlight = call
+      .then(
+        () => true,
+        (reason: unknown) => {
+          waiting = null;
+          onFailure(reason);
+          return false;
+        },
+      )
+      .then((written) => {
+        const next = waiting;
+        waiting = null;
+        inFlight = null;
+        if (written && next && !Object.is(next.value, value)) start(next.value);
+      });
   };
 
   return {

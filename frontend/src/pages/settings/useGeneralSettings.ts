@@ -1,17 +1,20 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { GetGPUs, GetGpuPreference, SetGpuPreference } from '../../bridge/app';
 import { getEnvironment } from '../../bridge/shell';
 import { STORAGE_KEYS, readFlag, writeFlag } from '../../bridge/storage';
 import { changeLanguage } from '../../i18n/setup';
+import { settle } from '../../operation/records';
 
 export interface GeneralSettingsControl {
   platform: string | null;
   /** null until the list has been answered. */
   gpus: string[] | null;
   forceGpu: boolean;
+  /** The back end's text of a failed graphics-preference write, until the switch changes again. */
+  forceGpuError: string | null;
   autoUpdate: boolean;
   multiInstance: boolean;
-  setForceGpu: (on: boolean) => void;
+  setForceGpu: (on: boolean) => Promise<void>;
   setAutoUpdate: (on: boolean) => void;
   setMultiInstance: (on: boolean) => void;
   reset: () => void;
@@ -24,8 +27,19 @@ export function useGeneralSettings(): GeneralSettingsControl {
   const [platform, setPlatform] = useState<string | null>(null);
   const [gpus, setGpus] = useState<string[] | null>(null);
   const [forceGpu, setForceGpuState] = useState(false);
+  const [forceGpuError, setForceGpuError] = useState<string | null>(null);
+  // Counts the switch's changes, so the answer to an older write does not undo a newer one.
+  const forceGpuChanges = useRef(0);
   const [autoUpdate, setAutoUpdateState] = useState(() => readFlag(STORAGE_KEYS.autoUpdate));
   const [multiInstance, setMultiInstanceState] = useState(() => readFlag(STORAGE_KEYS.multiInstance));
+
+  const mounted = useRef(false);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
 
   useEffect(() => {
     let live = true;
@@ -49,9 +63,16 @@ export function useGeneralSettings(): GeneralSettingsControl {
     };
   }, []);
 
-  const setForceGpu = useCallback((on: boolean) => {
+  const setForceGpu = useCallback(async (on: boolean) => {
+    const change = (forceGpuChanges.current += 1);
     setForceGpuState(on);
-    SetGpuPreference(on).catch(ignore);
+    setForceGpuError(null);
+    const written = await settle(() => SetGpuPreference(on));
+    if (written.ok || !mounted.current || change !== forceGpuChanges.current) return;
+    // Nothing was stored: the switch goes back to what is.
+    setForceGpuError(written.error);
+    const stored = await settle(() => GetGpuPreference());
+    if (mounted.current && change === forceGpuChanges.current) setForceGpuState(stored.ok ? stored.value === true : !on);
   }, []);
   const setAutoUpdate = useCallback((on: boolean) => {
     setAutoUpdateState(on);
@@ -65,9 +86,9 @@ export function useGeneralSettings(): GeneralSettingsControl {
   const reset = useCallback(() => {
     void changeLanguage('fr');
     setAutoUpdate(false);
-    setForceGpu(false);
+    void setForceGpu(false);
     setMultiInstance(false);
   }, [setAutoUpdate, setForceGpu, setMultiInstance]);
 
-  return { platform, gpus, forceGpu, autoUpdate, multiInstance, setForceGpu, setAutoUpdate, setMultiInstance, reset };
+  return { platform, gpus, forceGpu, forceGpuError, autoUpdate, multiInstance, setForceGpu, setAutoUpdate, setMultiInstance, reset };
 }

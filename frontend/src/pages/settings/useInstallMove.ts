@@ -1,37 +1,32 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { GetInstallDir, MoveInstallDir, SelectInstallFolder, type MigrationProgress } from '../../bridge/app';
-import { subscribeEvent } from '../../bridge/shell';
-
-/** The move overlay stays at least this long, so a quick move does not flash. */
-export const MIN_MOVE_OVERLAY_MS = 600;
+import { GetInstallDir, MoveInstallDir, type MigrationProgress } from '../../bridge/app';
+import { MIGRATION_PROGRESS } from '../../operation/records';
+import { useBlockingOperation } from '../../operation/useBlockingOperation';
+import { useFolderPicker } from '../../operation/useFolderPicker';
 
 export interface InstallMoveControl {
   installDir: string;
   pending: string | null;
   moving: boolean;
   progress: MigrationProgress | null;
+  /** The back end's text of the last failed move. */
   error: string | null;
+  /** The text of the last failed folder picker, until the next browse or move. */
+  browseError: string | null;
   browse: () => Promise<void>;
   cancel: () => void;
   confirm: () => Promise<void>;
-}
-
-export function errorText(reason: unknown): string {
-  return reason instanceof Error ? reason.message : String(reason);
 }
 
 /** The install folder, the folder picked for a move, and the move itself with its progress. */
 export function useInstallMove(refresh: () => Promise<void>): InstallMoveControl {
   const [installDir, setInstallDir] = useState('');
   const [pending, setPending] = useState<string | null>(null);
-  const [moving, setMoving] = useState(false);
-  const [progress, setProgress] = useState<MigrationProgress | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const picker = useFolderPicker();
+  const move = useBlockingOperation<MigrationProgress>('install:migration-progress', MIGRATION_PROGRESS);
   const installDirRef = useRef(installDir);
   installDirRef.current = installDir;
-  const movingRef = useRef(false);
   const mounted = useRef(false);
-  const holdTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   useEffect(() => {
     mounted.current = true;
@@ -41,58 +36,42 @@ export function useInstallMove(refresh: () => Promise<void>): InstallMoveControl
       },
       () => {},
     );
-    const cancel = subscribeEvent<[MigrationProgress]>('install:migration-progress', (payload) => setProgress(payload));
     return () => {
       mounted.current = false;
-      cancel();
-      if (holdTimer.current !== null) clearTimeout(holdTimer.current);
     };
   }, []);
 
+  const { pick, clearError: clearBrowseError } = picker;
   const browse = useCallback(async () => {
-    let chosen: unknown;
-    try {
-      chosen = await SelectInstallFolder();
-    } catch {
-      return;
-    }
-    if (!mounted.current || typeof chosen !== 'string' || chosen === '' || chosen === installDirRef.current) return;
-    setPending(chosen);
-  }, []);
+    const chosen = await pick();
+    if (chosen !== null && chosen !== installDirRef.current) setPending(chosen);
+  }, [pick]);
 
   const cancel = useCallback(() => setPending(null), []);
 
+  const { run } = move;
   const confirm = useCallback(async () => {
-    if (pending === null || movingRef.current) return;
+    if (pending === null) return;
     const target = pending;
-    movingRef.current = true;
-    setMoving(true);
-    setProgress(null);
-    setError(null);
-    const started = Date.now();
-    try {
+    clearBrowseError();
+    // On failure the pending folder stays, so the player can try again or cancel.
+    await run(async () => {
       await MoveInstallDir(target);
-      if (mounted.current) {
-        setInstallDir(target);
-        setPending(null);
-        void refresh();
-      }
-    } catch (reason) {
-      // The pending folder stays, so the player can try again or cancel.
-      if (mounted.current) setError(errorText(reason));
-    }
-    const rest = MIN_MOVE_OVERLAY_MS - (Date.now() - started);
-    if (rest > 0 && mounted.current) {
-      await new Promise<void>((resolve) => {
-        holdTimer.current = setTimeout(() => {
-          holdTimer.current = null;
-          resolve();
-        }, rest);
-      });
-    }
-    movingRef.current = false;
-    if (mounted.current) setMoving(false);
-  }, [pending, refresh]);
+      setInstallDir(target);
+      setPending(null);
+      void refresh();
+    });
+  }, [clearBrowseError, pending, refresh, run]);
 
-  return { installDir, pending, moving, progress, error, browse, cancel, confirm };
+  return {
+    installDir,
+    pending,
+    moving: move.busy,
+    progress: move.progress,
+    error: move.error,
+    browseError: picker.error,
+    browse,
+    cancel,
+    confirm,
+  };
 }

@@ -1,10 +1,13 @@
 import { useCallback, useRef, useState } from 'react';
 import { IsGameRunning, StopGame, UninstallGame } from '../../bridge/app';
+import { settle } from '../../operation/records';
 
 export interface UninstallControl {
   killConfirmOpen: boolean;
   confirmOpen: boolean;
   uninstalling: boolean;
+  /** The back end's text of the last failed uninstall, until the next one is confirmed. */
+  error: string | null;
   start: () => Promise<void>;
   acceptKill: () => Promise<void>;
   cancelKill: () => void;
@@ -17,6 +20,7 @@ export function useUninstall(setRunning: (running: boolean) => void, refresh: ()
   const [killConfirmOpen, setKillConfirmOpen] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
   const [uninstalling, setUninstalling] = useState(false);
+  const [error, setError] = useState<string | null>(null);
   const busy = useRef(false);
 
   const start = useCallback(async () => {
@@ -47,14 +51,11 @@ export function useUninstall(setRunning: (running: boolean) => void, refresh: ()
     if (busy.current) return;
     busy.current = true;
     setUninstalling(true);
-    let done = false;
-    try {
-      await UninstallGame();
-      done = true;
-    } catch {
-      // Not reported: the dialog closes and the game still shows as installed.
-    }
-    if (done) void refresh();
+    setError(null);
+    const done = await settle(() => UninstallGame());
+    if (!done.ok) setError(done.error);
+    // Also after a failure: part of the game may be gone, and the page shows what is on disk.
+    void refresh();
     busy.current = false;
     setUninstalling(false);
     setConfirmOpen(false);
@@ -62,5 +63,5 @@ export function useUninstall(setRunning: (running: boolean) => void, refresh: ()
 
   const cancel = useCallback(() => setConfirmOpen(false), []);
 
-  return { killConfirmOpen, confirmOpen, uninstalling, start, acceptKill, cancelKill, accept, cancel };
+  return { killConfirmOpen, confirmOpen, uninstalling, error, start, acceptKill, cancelKill, accept, cancel };
 }
