@@ -23,5 +23,6 @@ trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 "$wine" wineboot -i </dev/null >/dev/null 2>&1
 "$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1
 
-# Bounded: each test gets two minutes, the whole run five.
-timeout 300 ctest --test-dir "$build" --output-on-failure --timeout 120 "$@" </dev/null
+# Bounded: each test gets two minutes, the whole run five. Three at a time: most of a test's
+# time is wine starting it.
+timeout 300 ctest --test-dir "$build" --output-on-failure --timeout 120 -j3 "$@" </dev/null

@@ -2,7 +2,8 @@
 // named by QUORVALIX_CHILD_REPORT (UTF-8, fields ended by NUL): its own path, its working folder,
 // whether it has a console window, the variable QUORVALIX_PROBE, then each argument as the C
 // runtime parsed it. With the arguments "--wait-for <file>" it then keeps running, and so keeps its
-// own executable in use, until that file exists.
+// own executable in use, until that file exists. As a stand-in for another program it writes
+// QUORVALIX_CHILD_STDOUT to its standard output and ends with the status QUORVALIX_CHILD_EXIT.
 #include <windows.h>
 
 #include <chrono>
@@ -57,5 +58,12 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"--wait-for") {
     while (!fs::exists(argv[2])) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return 0;
+  if (const std::wstring out = variable(L"QUORVALIX_CHILD_STDOUT"); out != L"(unset)") {
+    const std::string bytes = narrow(out);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+              &written, nullptr);
+  }
+  const std::wstring status = variable(L"QUORVALIX_CHILD_EXIT");
+  return status == L"(unset)" ? 0 : std::stoi(status);
 }
