@@ -11,8 +11,9 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev
   # run under a virtual display, and the end-to-end tests
   xvfb xauth webkit2gtk-driver x11-utils xdotool imagemagick
-  # Windows side: type-check of the platform layer
-  g++-mingw-w64-x86-64
+  # Windows side: type-check of the platform layer, and its unit tests cross-built and run
+  # under wine (GoogleTest built from Debian's sources for mingw)
+  g++-mingw-w64-x86-64 wine64 wine googletest
   # the PCI ID database that names the graphics adapters
   pciutils
   # the application icon rendered from its drawing, its .ico, the desktop entry's check

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the front end's unit tests, the back end's unit tests (also
 # under AddressSanitizer and UBSan), the shell in the real web view, the apply process, the
-# end-to-end test of the real window through WebKitWebDriver, the Windows type-check, the Linux
-# installs (per-user, updating itself; the Debian package of a release build, without test hooks),
-# and every player flow in the demo build against the local release service (screenshots in
-# artifacts/e2e/).
+# end-to-end test of the real window through WebKitWebDriver, the Windows type-check, the Windows
+# unit tests under wine, the Linux installs (per-user, updating itself; the Debian package of a
+# release build, without test hooks), and every player flow in the demo build against the local
+# release service (screenshots in artifacts/e2e/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -34,6 +34,8 @@ export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 echo "== unit tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan -L unit --output-on-failure
+echo "== Windows unit tests, cross-built with mingw-w64 and run under wine"
+tools/test-windows.sh build-windows
 echo "== all tests"
 # A test that fails once is run again (and reported by ctest); one failing twice fails the run.
 xvfb-run -a -s "-screen 0 1600x900x24" ctest --test-dir build --output-on-failure --repeat until-pass:2

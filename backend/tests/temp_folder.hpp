@@ -1,16 +1,20 @@
 #pragma once
 // Small file helpers shared by the tests.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include "platform/windows/win32.hpp"
+#endif
 
 namespace quorvalix {
 
@@ -18,9 +22,10 @@ namespace quorvalix {
 class TempFolder {
  public:
   explicit TempFolder(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
-    std::string pattern = (parent / "quorvalix-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device random;
+    do {
+      path_ = parent / ("quorvalix-test-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));  // false: the name is taken
   }
   ~TempFolder() {
     std::error_code ignored;
@@ -58,9 +63,31 @@ inline std::vector<std::string> filesIn(const std::filesystem::path& folder) {
   return names;
 }
 
+// The file's permission bits where the system keeps them; nothing on Windows, which has only a
+// read-only flag.
+inline std::optional<std::filesystem::perms> permissionBits(const std::filesystem::path& path) {
+#ifdef _WIN32
+  (void)path;
+  return std::nullopt;
+#else
+  return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+#endif
+}
+
+// The system's text for a path whose parent is a file.
+inline std::string notAFolderText() {
+#ifdef _WIN32
+  return platform::windows::systemMessage(ERROR_DIRECTORY);
+#else
+  return "Not a directory";
+#endif
+}
+
+#ifndef _WIN32
 inline bool sameFileSystem(const std::filesystem::path& a, const std::filesystem::path& b) {
   struct stat sa {}, sb {};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
+#endif
 
 }  // namespace quorvalix

@@ -1,10 +1,10 @@
 #include "core/config.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 
+#include "bridge/json.hpp"
 #include "tests/scoped_environment.hpp"
 #include "tests/temp_folder.hpp"
 
@@ -18,8 +18,8 @@ struct FreshUser {
   TempFolder temp;
   fs::path appData = temp.path() / "config";
   fs::path profile = temp.path() / "home";
-  ScopedVariable xdg{"XDG_CONFIG_HOME", appData.string()};
-  ScopedVariable home{"HOME", profile.string()};
+  ScopedVariable appDataVariable{kAppDataVariable, appData.string()};
+  ScopedVariable profileVariable{kProfileVariable, profile.string()};
 
   fs::path configFile() const { return appData / "QuorvalixLauncher" / "config.json"; }
   fs::path legacy() const { return appData / "com.quorvalix-launcher.app" / "game" / "release"; }
@@ -54,7 +54,7 @@ TEST(InstallDir, ConfiguredThenLegacyThenDefault) {
     return (u.temp.path() / "games" / "q").string() + "/";
   };
   auto configure = [configured](const FreshUser& u) {
-    u.writeConfig(R"({"installDir": ")" + configured(u) + R"(", "other": 1})");
+    u.writeConfig(Json{{"installDir", configured(u)}, {"other", 1}}.dump());
   };
   const Case cases[] = {
       {"nothing at all", [](const FreshUser&) {}, defaultDir},
@@ -80,11 +80,10 @@ TEST(InstallDir, ConfiguredThenLegacyThenDefault) {
       {"configured folder cannot be made: no fall-back",
        [](const FreshUser& u) {
          writeFile(u.temp.path() / "file", "");
-         u.writeConfig(R"({"installDir": ")" + (u.temp.path() / "file" / "game").string() +
-                       R"("})");
+         u.writeConfig(Json{{"installDir", (u.temp.path() / "file" / "game").string()}}.dump());
        },
        [](const FreshUser& u) {
-         return "error: mkdir " + (u.temp.path() / "file").string() + ": Not a directory";
+         return "error: mkdir " + (u.temp.path() / "file").string() + ": " + notAFolderText();
        }},
   };
   for (const Case& c : cases) {
@@ -113,11 +112,12 @@ TEST(InstallDir, ABadConfigurationIsLeftAsItIs) {
 }
 
 TEST(InstallDir, WithoutUserFoldersOnlyTheProfileErrorIsReported) {
-  ScopedVariable xdg("XDG_CONFIG_HOME", std::nullopt);
-  ScopedVariable home("HOME", std::nullopt);
+  ScopedVariable appData(kAppDataVariable, std::nullopt);
+  ScopedVariable profile(kProfileVariable, std::nullopt);
   EXPECT_EQ(loadConfig(), "");
   EXPECT_THROW(legacyInstallDir(), std::runtime_error);
-  EXPECT_EQ(resolved(), "error: HOME environment variable is not defined");
+  EXPECT_EQ(resolved(),
+            std::string("error: ") + kProfileVariable + " environment variable is not defined");
 }
 
 TEST(GameVersion, IsTheTrimmedMarkerOrEmpty) {
@@ -147,8 +147,8 @@ TEST(GameVersion, IsTheTrimmedMarkerOrEmpty) {
 }
 
 TEST(GameVersion, FailsWhenTheInstallFolderCannotBeResolved) {
-  ScopedVariable xdg("XDG_CONFIG_HOME", std::nullopt);
-  ScopedVariable home("HOME", std::nullopt);
+  ScopedVariable appData(kAppDataVariable, std::nullopt);
+  ScopedVariable profile(kProfileVariable, std::nullopt);
   EXPECT_THROW(installedGameVersion(), std::runtime_error);
 }
 
@@ -156,14 +156,14 @@ TEST(SaveConfig, WritesTheExactFormatBesideAndRenamesIt) {
   FreshUser user;
   user.writeConfig(
       R"({"installDir": "a much longer previous value that must not survive at all"})");
-  ::chmod(user.configFile().c_str(), 0600);
+  fs::permissions(user.configFile(), fs::perms(0600));
   const std::string folder = R"(C:\Games\<Q&A> "one"\)";
   saveConfig(folder);
   EXPECT_EQ(readFile(user.configFile()),
             "{\n  \"installDir\": \"C:\\\\Games\\\\\\u003cQ\\u0026A\\u003e \\\"one\\\"\\\\\"\n}");
-  struct stat info {};
-  ASSERT_EQ(::stat(user.configFile().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  if (const auto bits = permissionBits(user.configFile())) {
+    EXPECT_EQ(*bits, fs::perms(0644));
+  }
   EXPECT_EQ(filesIn(user.configFile().parent_path()), std::vector<std::string>{"config.json"});
   EXPECT_EQ(loadConfig(), folder);
 }

@@ -83,7 +83,9 @@ TEST(GameOptsFile, WritesSortedByBytesAndReadsBack) {
   const GameOpts opts{{"b", "2"}, {"a", "x=y"}, {"B", ""}, {"\xC3\xA9", "1"}, {"k=v", "w"}};
   writeGameOpts(temp.path(), opts);
   EXPECT_EQ(readFile(temp.path() / ".gameopts"), "--B=\n--a=x=y\n--b=2\n--k=v=w\n--\xC3\xA9=1\n");
-  EXPECT_EQ(fs::status(temp.path() / ".gameopts").permissions(), fs::perms(0644));
+  if (const auto bits = permissionBits(temp.path() / ".gameopts")) {
+    EXPECT_EQ(*bits, fs::perms(0644));
+  }
   EXPECT_EQ(filesIn(temp.path()), std::vector<std::string>{".gameopts"});  // nothing left beside
   // A key holding "=" does not survive the round trip: its first "=" ends the key.
   GameOpts expected = opts;
@@ -110,8 +112,8 @@ TEST(GameOptsFile, DefaultsFillOnlyWhatIsMissing) {
 class GameOptsOperations : public ::testing::Test {
  protected:
   TempFolder temp;
-  ScopedVariable xdg{"XDG_CONFIG_HOME", (temp.path() / "config").string()};
-  ScopedVariable home{"HOME", (temp.path() / "home").string()};
+  ScopedVariable appData{kAppDataVariable, (temp.path() / "config").string()};
+  ScopedVariable profile{kProfileVariable, (temp.path() / "home").string()};
   fs::path optionsFile = temp.path() / "home" / "QuorvalixLauncher" / "Game" / ".gameopts";
   App app{"1.0.4"};
   OperationTable table = bindApp(app);

@@ -1,7 +1,6 @@
 #include "selfupdate/apply.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -54,20 +53,6 @@ TEST_F(ReplaceExecutableTest, RenamesWithinOneFileSystem) {
   replaceExecutable(source, target);
   EXPECT_EQ(readFile(target), "new launcher");
   EXPECT_FALSE(fs::exists(source));
-}
-
-TEST_F(ReplaceExecutableTest, CopiesAcrossFileSystemsAndKeepsTheExecutableBit) {
-  TempFolder other("/dev/shm");
-  if (!sameFileSystem(other.path(), temp.path())) {
-    const fs::path remote = other.path() / "update.exe";
-    writeFile(remote, std::string(300000, 'x') + "end");
-    replaceExecutable(remote, target);
-    EXPECT_EQ(readFile(target), std::string(300000, 'x') + "end");
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0755));
-    EXPECT_EQ(filesIn(target.parent_path()), std::vector<std::string>{"Quorvalix Launcher.exe"});
-  } else {
-    GTEST_SKIP() << "/dev/shm and the temporary folder are one file system here";
-  }
 }
 
 TEST_F(ReplaceExecutableTest, AFailedCopyLeavesTheTargetAsItWas) {

@@ -1,0 +1,37 @@
+// Link stand-ins for the functions whose libraries (libcurl, libzip, libsodium) have no Windows
+// build here. Tests that reach one fail with its text instead of the build failing to link.
+#include <stdexcept>
+
+#include "install/archive.hpp"
+#include "net/http_client.hpp"
+#include "selfupdate/update.hpp"
+
+namespace quorvalix {
+
+namespace {
+
+[[noreturn]] void unavailable(const char* what) {
+  throw std::logic_error(std::string(what) + " is not part of the Windows test build");
+}
+
+}  // namespace
+
+namespace net {
+
+HttpResponse httpGet(const HttpRequest&, const BodySink&) { unavailable("the HTTP client"); }
+HttpTextResponse httpGetText(const HttpRequest&) { unavailable("the HTTP client"); }
+
+}  // namespace net
+
+void extractZipWithProgress(const std::filesystem::path&, const std::filesystem::path&,
+                            const EntryProgress&, unsigned) {
+  unavailable("the zip reader");
+}
+
+UpdatePublicKey launcherUpdatePublicKey(std::string_view) { unavailable("the signature check"); }
+
+void verifyLauncherUpdateSignature(const std::string&, std::string_view, std::string_view) {
+  unavailable("the signature check");
+}
+
+}  // namespace quorvalix

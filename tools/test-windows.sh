@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Cross-builds the back end's Windows unit tests with mingw-w64 and runs them under wine, headless,
+# in a private wine prefix inside the build folder.
+# Usage: tools/test-windows.sh [build folder, default build-windows] [ctest arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-build-windows}
+shift || true
+[[ $build = /* ]] || build=$root/$build
+
+cmake -S backend/tests/windows -B "$build" -G Ninja \
+  --toolchain "$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+ninja -C "$build" windows_tests
+
+export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+# One wineserver for the whole run, and a prefix made before the first test: otherwise every test
+# waits seconds for a server that outlives it on inherited pipes, and ctest may wait for ever.
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1
+trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
+"$wine" wineboot -i </dev/null >/dev/null 2>&1
+"$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1
+
+# Bounded: each test gets two minutes, the whole run five. Three at a time: most of a test's
+# time is wine starting it.
+timeout 300 ctest --test-dir "$build" --output-on-failure --timeout 120 -j3 "$@" </dev/null
