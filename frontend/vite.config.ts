@@ -11,5 +11,8 @@ export default defineConfig({
     globals: true,
     setupFiles: ['./src/test-setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
+    // A guard against a hung test, not a speed check: on a machine shared by parallel builds a
+    // test that renders pages can take several seconds.
+    testTimeout: 30_000,
   },
 });

@@ -23,7 +23,12 @@ function NoteLink({ node: _node, href, onClick, ...rest }: ComponentPropsWithout
   return <a href={href} onClick={stay} {...rest} />;
 }
 
-const COMPONENTS: Components = { a: NoteLink };
+// An image whose address was emptied gets none at all: an empty one would point at the page itself.
+function NoteImage({ node: _node, src, ...rest }: ComponentPropsWithoutRef<'img'> & { node?: unknown }) {
+  return <img src={src || undefined} {...rest} />;
+}
+
+const COMPONENTS: Components = { a: NoteLink, img: NoteImage };
 
 /**
  * Release notes as GitHub-flavoured Markdown. Raw HTML stays visible as text, and addresses
