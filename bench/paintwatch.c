@@ -1,4 +1,4 @@
-/* Starts a program and reports when its window maps and when the page's title is first painted.
+/* Starts a program and reports when its window maps and when the home page's logo is first painted.
  *
  *   paintwatch [--y0 N] [--y1 N] [--row-step N] [--poll-ms N] [--timeout-ms N] [--shot FILE.ppm]
  *              -- program args...
@@ -9,8 +9,10 @@
  * handler) stay in its tree, where they can be counted and ended by process id.
  *
  * "Painted" means: full-width rows of the root window (every row-step-th row in y0..y1, where
- * the title lies for both programs) hold title-white pixels AND are mostly the page's dark blue. A blank white frame, which a browser may show before the
- * page, therefore does not count, and neither does the shell's own dark-blue window background.
+ * the logo lies for both programs) hold at least 1,000 pixels of the logo's bright cyan: the
+ * first thing a player sees on the home page. A blank white frame, which a browser may show
+ * before the page, does not count, nor does the dark window background, nor the background's
+ * few small cyan dots.
  * Under Xvfb there is no compositor, so the root window's pixels are what a person would see.
  */
 #define _GNU_SOURCE
@@ -32,11 +34,9 @@ static double nowMs(void) {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-/* Page background #1B2636; a little slack for anti-aliasing and dithering. */
-static int isBackground(unsigned r, unsigned g, unsigned b) {
-  return abs((int)r - 0x1B) <= 10 && abs((int)g - 0x26) <= 10 && abs((int)b - 0x36) <= 10;
-}
-static int isWhite(unsigned r, unsigned g, unsigned b) { return r >= 200 && g >= 200 && b >= 200; }
+/* The logo is drawn in the theme's cyan #4DEEEA (77, 238, 234) on the dark background; a fading
+ * or anti-aliased edge is darker and does not count until it is nearly there. */
+static int isLogoCyan(unsigned r, unsigned g, unsigned b) { return r <= 150 && g >= 190 && b >= 190; }
 
 static unsigned channel(unsigned long pixel, unsigned long mask) {
   if (mask == 0) return 0;
@@ -46,8 +46,8 @@ static unsigned channel(unsigned long pixel, unsigned long mask) {
   return (unsigned)(v * 255 / max);
 }
 
-/* Counts title-white and background pixels of one screen row. */
-static void scanRow(Display* d, Window root, int width, int y, long* white, long* background) {
+/* Counts logo-cyan pixels of one screen row. */
+static void scanRow(Display* d, Window root, int width, int y, long* cyan) {
   XImage* img = XGetImage(d, root, 0, y, (unsigned)width, 1, AllPlanes, ZPixmap);
   if (!img) return;
   const int direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst;
@@ -56,24 +56,19 @@ static void scanRow(Display* d, Window root, int width, int y, long* white, long
     unsigned long p = direct ? row[x] : XGetPixel(img, x, 0);
     unsigned r = channel(p, img->red_mask), g = channel(p, img->green_mask),
              b = channel(p, img->blue_mask);
-    if (isWhite(r, g, b)) ++*white;
-    else if (isBackground(r, g, b)) ++*background;
+    if (isLogoCyan(r, g, b)) ++*cyan;
   }
   XDestroyImage(img);
 }
 
-/* 1 when the band shows the painted title. Only every rowStep-th row is read: the watcher must
- * not take the CPU the watched program needs on a 2-core machine, and a 64 px title is crossed by
- * several rows whatever its exact height. */
-static int titlePainted(Display* d, Window root, int width, int y0, int y1, int rowStep) {
-  long white = 0, background = 0, total = 0;
-  for (int y = y0; y < y1; y += rowStep) {
-    scanRow(d, root, width, y, &white, &background);
-    total += width;
-  }
-  /* The title's strokes give hundreds of white pixels on these rows; 60 rules out a stray caret
-   * or cursor, and the background share rules out an unpainted white frame. */
-  return white >= 60 && background * 2 >= total;
+/* 1 when the band shows the painted logo. Only every rowStep-th row is read: the watcher must
+ * not take the CPU the watched program needs on a 2-core machine, and the 100 px high lettering
+ * is crossed by several rows whatever its exact place. */
+static int logoPainted(Display* d, Window root, int width, int y0, int y1, int rowStep) {
+  long cyan = 0;
+  for (int y = y0; y < y1; y += rowStep) scanRow(d, root, width, y, &cyan);
+  /* The lettering gives a few hundred cyan pixels per row; the background's dots a handful. */
+  return cyan >= 1000;
 }
 
 /* The whole screen as a binary PPM, to check by eye what was taken for the first paint. */
@@ -156,7 +151,7 @@ int main(int argc, char** argv) {
           mapMs = nowMs() - t0;
       }
     }
-    if (titlePainted(d, root, width, y0, y1, rowStep)) {
+    if (logoPainted(d, root, width, y0, y1, rowStep)) {
       paintMs = nowMs() - t0;
       if (mapMs < 0) mapMs = paintMs;
       if (shot) saveScreen(d, root, width, height, shot);

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Measures the launcher against Debian's Chromium showing the same built page, in one run under one
-# Xvfb: cold start to first paint, memory of the whole process tree, idle CPU, and the shell
-# harness's event flood. Prints a table of medians and ratios (launcher / Chromium). It reports;
-# it never fails on a figure. See bench/README.md.
+# Xvfb: cold start to first paint of the home page, memory of the whole process tree, idle CPU in
+# the states a player leaves the launcher in (focused, hidden or minimised, behind the game's
+# window; other pages), and the shell harness's event flood. Prints a table of medians and ratios
+# (launcher / Chromium). It reports; it never fails on a figure. See bench/README.md.
 #
-# Environment: BENCH_RUNS (default 5) runs per program; BENCH_SETTLE_S (default 5) seconds after
-# the window maps before memory is read; BENCH_OUT (default bench/out) for logs and results.
+# Environment: BENCH_RUNS (default 5) runs per program; BENCH_WM_RUNS (default 2) launcher runs
+# under a window manager; BENCH_SETTLE_S (default 8) seconds after the window maps before memory
+# is read and idle CPU measured; BENCH_WINDOW_S (default 10) seconds per idle-CPU window;
+# BENCH_OUT (default bench/out) for logs and results.
 set -uo pipefail
 
 bench=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$bench")
 runs=${BENCH_RUNS:-5}
-settle=${BENCH_SETTLE_S:-5}
+wm_runs=${BENCH_WM_RUNS:-2}
+settle=${BENCH_SETTLE_S:-8}
+export BENCH_WINDOW_S=${BENCH_WINDOW_S:-10}
 out=${BENCH_OUT:-$bench/out}
 screen=1600x900x24
 
@@ -19,7 +24,7 @@ say() { printf 'bench: %s\n' "$*" >&2; }
 
 # --- Outside Xvfb: install, build, then run the rest again under a fresh virtual display. -------
 if [[ -z "${BENCH_IN_XVFB:-}" ]]; then
-  packages=(chromium xvfb xauth x11-utils gcc libc6-dev libx11-dev python3)
+  packages=(chromium xvfb xauth x11-utils xdotool openbox gcc libc6-dev libx11-dev python3)
   missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -60,9 +65,10 @@ load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 # No accessibility bus under Xvfb; without this GTK waits for one at start-up.
 export NO_AT_BRIDGE=1
 
-server_pid=
+server_pid= wm_pid=
 cleanup() {
   [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null
+  [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -86,6 +92,8 @@ chromium_flags=(--no-sandbox --disable-gpu --disable-quic --no-first-run
 # Appends a JSON line to $results unless the label is "warm-up".
 measure() {
   local program=$1 label=$2
+  shift 2
+  local states=("$@")
   local home
   home=$(mktemp -d "$scratch/$program.XXXXXX")
   # A fresh profile every time: user data, caches and Mesa's shader cache all in the scratch home.
@@ -115,18 +123,15 @@ measure() {
   pid=$(sed -n 's/^pid=//p' "$log"); t0=$(sed -n 's/^t0_realtime_ms=//p' "$log")
   map=$(sed -n 's/^map_ms=//p' "$log"); paint=$(sed -n 's/^paint_ms=//p' "$log")
 
-  local cpu_before='{}' sample='{}'
+  local sample='{}' idle='{}'
   if [[ -n "$pid" && -n "$map" && "$map" != NA ]]; then
-    # Idle CPU is read over [map+2 s, map+settle]; memory at map+settle.
-    sleep_until() {
-      local wait_ms
-      wait_ms=$(python3 -c "import time; print(max(0, ($t0 + $map + $1) - time.time() * 1000) / 1000)")
-      sleep "$wait_ms"
-    }
-    sleep_until 2000
-    cpu_before=$(python3 "$bench/proctree.py" sample "$pid" "$home")
-    sleep_until $((settle * 1000))
+    # Memory at map+settle, then idle CPU in each state over its own window.
+    local wait_s
+    wait_s=$(python3 -c "import time; print(max(0, ($t0 + $map + $settle * 1000) - time.time() * 1000) / 1000)")
+    sleep "$wait_s"
     sample=$(python3 "$bench/proctree.py" sample "$pid" "$home")
+    [[ $label != warm-up ]] && idle=$(python3 "$bench/idle_states.py" "$pid" "$home" "${states[@]}")
+    [[ -n "$idle" ]] || idle='{}'
   fi
   [[ -n "$pid" ]] && python3 "$bench/proctree.py" kill "$pid" "$home"
   # The watcher leaves once all it reaped is gone; don't hang on a straggler.
@@ -134,17 +139,13 @@ measure() {
   kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null
 
   if [[ $label != warm-up ]]; then
-    python3 - "$program" "$label" "${map:-NA}" "${paint:-NA}" "$settle" "$cpu_before" "$sample" \
+    python3 - "$program" "$label" "${map:-NA}" "${paint:-NA}" "$sample" "$idle" "$setting" \
       <<'PY' >>"$results"
 import json, sys
-program, label, map_ms, paint_ms, settle = sys.argv[1:6]
-before, after = json.loads(sys.argv[6]), json.loads(sys.argv[7])
+program, label, map_ms, paint_ms = sys.argv[1:5]
+after, idle, setting = json.loads(sys.argv[5]), json.loads(sys.argv[6]), sys.argv[7]
 num = lambda v: None if v in ("NA", "") else float(v)
-idle = None
-if "cpu_ticks" in before and "cpu_ticks" in after:
-    seconds = int(settle) - 2
-    idle = 100.0 * (after["cpu_ticks"] - before["cpu_ticks"]) / after["ticks_per_s"] / seconds
-print(json.dumps({"kind": "start", "program": program, "run": label,
+print(json.dumps({"kind": "start", "program": program, "run": label, "setting": setting,
                   "map_ms": num(map_ms), "paint_ms": num(paint_ms),
                   "rss_kib": after.get("rss_kib"), "pss_kib": after.get("pss_kib"),
                   "processes": after.get("count"), "by_name": after.get("by_name"),
@@ -152,7 +153,7 @@ print(json.dumps({"kind": "start", "program": program, "run": label,
                   "idle_cpu_pct": idle}))
 PY
   fi
-  say "$program $label: map ${map:-NA} ms, paint ${paint:-NA} ms, $(python3 -c '
+  say "$program $label ($setting): map ${map:-NA} ms, paint ${paint:-NA} ms, idle $idle, $(python3 -c '
 import json, sys; s = json.loads(sys.argv[1])
 print("RSS %.0f MiB, PSS %.0f MiB, %s processes" % (s["rss_kib"] / 1024, s["pss_kib"] / 1024, s["count"])
       if s else "no memory sample")' "$sample")"
@@ -160,13 +161,26 @@ print("RSS %.0f MiB, PSS %.0f MiB, %s processes" % (s["rss_kib"] / 1024, s["pss_
 }
 
 # One unmeasured start of each first, so neither side pays alone for filling the page cache.
+# Idle states: bare Xvfb has no window manager, so "hidden" unmaps the window; the runs under
+# openbox minimise it instead, and check that focus and visibility reach the page there too.
+bare_states=(focused hidden unfocused changelog settings home runner)
+setting=bare
 say "warm-up (not counted)"
 measure launcher warm-up
 measure chromium warm-up
 for i in $(seq "$runs"); do
-  measure launcher "$i"
-  measure chromium "$i"
+  measure launcher "$i" "${bare_states[@]}"
+  measure chromium "$i" focused
 done
+if ((wm_runs > 0)) && command -v openbox >/dev/null; then
+  openbox --sm-disable >"$out/openbox.log" 2>&1 &
+  wm_pid=$!
+  sleep 1
+  setting=wm
+  for i in $(seq "$wm_runs"); do measure launcher "wm$i" focused minimised unfocused; done
+  kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null
+  setting=bare
+fi
 
 # The event flood, in the real shell with its self-test page.
 for i in $(seq "$runs"); do

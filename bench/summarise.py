@@ -8,6 +8,9 @@ import sys
 TARGETS = {"paint_ms": 0.70, "rss_kib": 0.45, "pss_kib": 0.60}
 FLOOD_EVENTS_MS = 150
 FLOOD_FRAME_GAP_MS = 100
+# Idle CPU of the launcher's tree, % of one core: absolute limits per state.
+IDLE_LIMITS = {"focused": 10.0, "hidden": 1.0, "minimised": 1.0, "unfocused": 2.0}
+IDLE_ORDER = ("focused", "hidden", "minimised", "unfocused", "changelog", "settings", "home", "runner")
 
 
 def median(values):
@@ -21,7 +24,9 @@ def fmt(value, digits=0):
 
 def main():
     rows = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
-    starts = {p: [r for r in rows if r["kind"] == "start" and r["program"] == p]
+    all_starts = [r for r in rows if r["kind"] == "start"]
+    # Start-up and memory come from the bare runs; the window-manager runs only add idle states.
+    starts = {p: [r for r in all_starts if r["program"] == p and r.get("setting", "bare") == "bare"]
               for p in ("launcher", "chromium")}
     flood = [r for r in rows if r["kind"] == "flood"]
 
@@ -38,7 +43,6 @@ def main():
         ("rss_kib", "RSS, whole tree (MiB)", 1 / 1024, 0),
         ("pss_kib", "PSS, whole tree (MiB)", 1 / 1024, 0),
         ("processes", "processes in the tree", 1.0, 0),
-        ("idle_cpu_pct", "idle CPU, whole tree (% of a core)", 1.0, 1),
     ):
         a, b = med("launcher", key, scale), med("chromium", key, scale)
         ratio = a / b if a is not None and b else None
@@ -49,6 +53,24 @@ def main():
                       f"MISSED by {ratio / target - 1:.0%} (needs {fmt(b * target, digits)})")
         lines.append(f"{label:<34}{fmt(a, digits):>12}{fmt(b, digits):>12}"
                      f"{fmt(ratio, 2):>8}{('<= ' + format(target, '.2f')) if target else '':>9}  {verdict}")
+
+    lines.append("")
+    lines.append("idle CPU of the whole tree, % of one core, medians of 10 s windows after settling:")
+    for setting, label in (("bare", "bare Xvfb"), ("wm", "under openbox")):
+        for program in ("launcher", "chromium"):
+            picked = [r for r in all_starts if r["program"] == program
+                      and r.get("setting", "bare") == setting and isinstance(r.get("idle_cpu_pct"), dict)]
+            if not picked:
+                continue
+            for state in IDLE_ORDER:
+                values = [r["idle_cpu_pct"].get(state) for r in picked]
+                m = median(values)
+                if m is None:
+                    continue
+                limit = IDLE_LIMITS.get(state) if program == "launcher" else None
+                verdict = "" if limit is None else ("met" if m <= limit else f"MISSED (limit {limit:g})")
+                runs = " ".join(fmt(v, 1) for v in values)
+                lines.append(f"  {label:<14}{program:<10}{state:<11}{fmt(m, 1):>7}  {verdict:<20} runs: {runs}")
 
     ev = median([r["events_ms"] for r in flood])
     gap = median([r["max_frame_gap_ms"] for r in flood])

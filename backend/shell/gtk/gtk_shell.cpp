@@ -21,6 +21,7 @@
 
 #include "core/build_settings.hpp"
 #include "platform/system_info.hpp"
+#include "shell/acceleration.hpp"
 #include "shell/languages.hpp"
 #include "shell/navigation.hpp"
 #include "shell/page_outbox.hpp"
@@ -30,6 +31,29 @@
 namespace quorvalix {
 
 namespace {
+
+// A DRM render node means a GPU driver; without one, GL would run on a software rasteriser.
+bool hasGpuRenderNode() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
+WebKitHardwareAccelerationPolicy accelerationPolicy() {
+  const char* requested = std::getenv("QUORVALIX_ACCELERATION");
+  switch (chooseAcceleration(requested ? std::optional<std::string_view>(requested) : std::nullopt,
+                             hasGpuRenderNode())) {
+    case Acceleration::Always:
+      return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+    case Acceleration::OnDemand:
+      return WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
+    case Acceleration::Never:
+      break;
+  }
+  return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
 
 constexpr const char* kMessageHandler = "quorvalix";
 
@@ -248,9 +272,7 @@ class GtkShell final : public ShellContext {
     webkit_user_content_manager_register_script_message_handler(content.get(), kMessageHandler);
 
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
-    // No GPU helps here; the software path costs the web process a third more memory.
-    webkit_settings_set_hardware_acceleration_policy(settings.get(),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), accelerationPolicy());
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
 
 #if QUORVALIX_TEST_HOOKS

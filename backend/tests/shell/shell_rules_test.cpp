@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "shell/acceleration.hpp"
 #include "shell/asset_bundle.hpp"
 #include "shell/languages.hpp"
 #include "shell/navigation.hpp"
@@ -83,6 +84,27 @@ TEST(PreferredLanguages, LanguageListFirstThenTheLocale) {
       return it->second;
     };
     EXPECT_EQ(preferredLanguages(lookup), c.languages);
+  }
+}
+
+TEST(Acceleration, ARequestWinsOtherwiseTheMachineDecides) {
+  struct Case {
+    std::optional<std::string_view> requested;
+    bool gpu;
+    Acceleration expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, false, Acceleration::Never},  // software rasteriser only: paint in software
+      {std::nullopt, true, Acceleration::OnDemand},
+      {"always", false, Acceleration::Always},
+      {"on-demand", false, Acceleration::OnDemand},
+      {"never", true, Acceleration::Never},
+      {"ALWAYS", false, Acceleration::Never},  // unknown texts are ignored, not guessed at
+      {"", true, Acceleration::OnDemand},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chooseAcceleration(c.requested, c.gpu), c.expected)
+        << (c.requested ? std::string(*c.requested) : "(none)") << " gpu=" << c.gpu;
   }
 }
 

@@ -1,5 +1,18 @@
 import { useEffect, useRef } from 'react';
-import { FrameClock, advanceScene, drawScene, pixelRatio, setUpScene, type Scene } from './background';
+import {
+  DrawGate,
+  FrameClock,
+  advanceScene,
+  drawScene,
+  haloAt,
+  pixelRatio,
+  setUpScene,
+  type Scene,
+} from './background';
+import { motionAllowed, readMotionState, watchMotion } from './motion';
+
+/** Class of the main area while the page stands still (window hidden or without the focus). */
+export const STILL_CLASS = 'is-still';
 
 export function AnimatedBackground() {
   const canvasRef = useRef<HTMLCanvasElement>(null);
@@ -13,6 +26,17 @@ export function AnimatedBackground() {
     let scene: Scene | null = null;
     let frame: number | null = null;
     const clock = new FrameClock();
+    const gate = new DrawGate();
+
+    // One drawing: the background and the halo behind the home page's logo, which follows the
+    // same clock through two custom properties of the main area.
+    const draw = () => {
+      if (!scene) return;
+      drawScene(context, scene);
+      const halo = haloAt(scene.elapsed);
+      area.style.setProperty('--halo-opacity', halo.opacity.toFixed(3));
+      area.style.setProperty('--halo-scale', halo.scale.toFixed(4));
+    };
 
     const setUp = () => {
       const width = area.clientWidth;
@@ -24,30 +48,32 @@ export function AnimatedBackground() {
       canvas.style.height = `${height}px`;
       context.setTransform(ratio, 0, 0, ratio, 0, 0);
       scene = setUpScene(width, height, Math.random, scene?.gridOffset ?? 0);
+      gate.open();
+      // A resized canvas is blank: while standing still, show the new scene at once.
+      if (frame === null) draw();
     };
 
     const tick = (now: number) => {
       frame = null;
       if (!scene) return;
-      advanceScene(scene, clock.step(now));
-      drawScene(context, scene);
+      const dt = clock.step(now);
+      advanceScene(scene, dt);
+      if (gate.due(dt)) draw();
       frame = window.requestAnimationFrame(tick);
     };
 
     const start = () => {
+      area.classList.remove(STILL_CLASS);
       if (frame !== null) return;
       clock.reset();
+      gate.open();
       frame = window.requestAnimationFrame(tick);
     };
 
     const stop = () => {
+      area.classList.add(STILL_CLASS);
       if (frame !== null) window.cancelAnimationFrame(frame);
       frame = null;
-    };
-
-    const onVisibility = () => {
-      if (document.visibilityState === 'hidden') stop();
-      else start();
     };
 
     setUp();
@@ -57,13 +83,15 @@ export function AnimatedBackground() {
             setUp();
           }) : null;
     observer?.observe(area);
-    document.addEventListener('visibilitychange', onVisibility);
-    if (document.visibilityState !== 'hidden') start();
+    const unwatch = watchMotion((allowed) => (allowed ? start() : stop()));
+    if (motionAllowed(readMotionState())) start();
+    else stop();
 
     return () => {
       stop();
+      area.classList.remove(STILL_CLASS);
       observer?.disconnect();
-      document.removeEventListener('visibilitychange', onVisibility);
+      unwatch();
     };
   }, []);
 

@@ -1,11 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import {
+  DRAW_INTERVAL_MS,
+  DrawGate,
   FIRST_FRAME_MS,
   FrameClock,
   GRID_STEP,
   NODE_LIMIT,
   advanceScene,
   drawScene,
+  haloAt,
   pixelRatio,
   setUpScene,
 } from './background';
@@ -116,5 +119,46 @@ describe('frames', () => {
     expect(strokes[2]).toBe('rgba(77, 238, 234, 0.35)'); // scan line
     const fills = context.__getEvents().filter((event) => event.type === 'fillStyle').map((event) => String(event.props.value));
     expect(fills.some((value) => value.startsWith('rgba(255, 61, 129'))).toBe(true);
+  });
+});
+
+describe('drawing rate', () => {
+  it('draws the first frame, then one frame per interval, without catching up after a stall', () => {
+    const gate = new DrawGate();
+    const drawn = [16, 16, 16, 16, 16, 16, 16, 16, 500, 16, 90].map((dt) => gate.due(dt));
+    // 16 ms refreshes against 100 ms: the first frame is drawn, then the one 112 ms later; a 500 ms
+    // stall draws once and starts the count again, so the next 16 ms frame waits, the one after
+    // 106 ms does not.
+    expect(DRAW_INTERVAL_MS).toBe(100);
+    expect(drawn).toEqual([true, false, false, false, false, false, false, true, true, false, true]);
+  });
+
+  it('draws at once after a set-up or a resume', () => {
+    const gate = new DrawGate();
+    gate.due(16);
+    expect(gate.due(16)).toBe(false);
+    gate.open();
+    expect(gate.due(16)).toBe(true);
+  });
+});
+
+describe('logo halo', () => {
+  it.each([
+    [0, 0.55, 0.94],
+    [650, 0.775, 1], // a quarter period: half-way, where ease-in-out crosses the middle
+    [1300, 1, 1.06],
+    [1950, 0.775, 1],
+    [2600, 0.55, 0.94],
+    [2600 * 7 + 1300, 1, 1.06], // periodic
+  ])('at %s ms has opacity %s and scale %s', (elapsed, opacity, scale) => {
+    const halo = haloAt(elapsed);
+    expect(halo.opacity).toBeCloseTo(opacity, 3);
+    expect(halo.scale).toBeCloseTo(scale, 3);
+  });
+
+  it('eases: slow near the ends of each half, fast in the middle', () => {
+    const step = (from: number) => haloAt(from + 65).opacity - haloAt(from).opacity;
+    expect(step(0)).toBeLessThan(step(585) / 3);
+    expect(haloAt(1300 + 325).opacity).toBeCloseTo(haloAt(1300 - 325).opacity, 6); // falls as it rose
   });
 });

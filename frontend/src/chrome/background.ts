@@ -13,6 +13,10 @@ export const SCAN_START = -0.2; // of the height
 export const SCAN_END = 1.2; // of the height
 export const PIXEL_RATIO_CAP = 2;
 export const FIRST_FRAME_MS = 16;
+/** The scene moves on at every display refresh but is drawn at most this often. In a software-
+ * painted view every drawing repaints the window at a fixed cost, whatever changed, so the drawing
+ * rate is what an idle launcher costs; the background's slow motion stays smooth at this rate. */
+export const DRAW_INTERVAL_MS = 100;
 
 export interface BackgroundNode {
   x: number;
@@ -35,6 +39,8 @@ export interface Scene {
   links: BackgroundLink[];
   scanY: number;
   gridOffset: number;
+  /** ms of animation time so far: the clock of the page's other slow motion (the logo's halo). */
+  elapsed: number;
 }
 
 export type Random = () => number;
@@ -76,11 +82,12 @@ export function setUpScene(width: number, height: number, random: Random = Math.
       if (distance < LINK_DISTANCE && random() < LINK_CHANCE) links.push({ a, b });
     }
   }
-  return { width, height, nodes, links, scanY: SCAN_START * height, gridOffset };
+  return { width, height, nodes, links, scanY: SCAN_START * height, gridOffset, elapsed: 0 };
 }
 
 /** Moves the scene on by `dt` ms. */
 export function advanceScene(scene: Scene, dt: number): void {
+  scene.elapsed += dt;
   scene.gridOffset += GRID_DRIFT * dt;
   scene.scanY += SCAN_SPEED * dt;
   if (scene.scanY > SCAN_END * scene.height) scene.scanY = SCAN_START * scene.height;
@@ -99,6 +106,24 @@ export class FrameClock {
 
   reset(): void {
     this.last = null;
+  }
+}
+
+/** Says which frames are drawn: the first after a start, a resume or a set-up, then one every
+ * DRAW_INTERVAL_MS of frame time, without trying to catch up on drawings missed while busy. */
+export class DrawGate {
+  private since = Infinity;
+
+  /** The next frame is drawn whatever the time. */
+  open(): void {
+    this.since = Infinity;
+  }
+
+  due(dt: number): boolean {
+    this.since += dt;
+    if (this.since < DRAW_INTERVAL_MS) return false;
+    this.since = this.since >= 2 * DRAW_INTERVAL_MS ? 0 : this.since - DRAW_INTERVAL_MS;
+    return true;
   }
 }
 
@@ -169,4 +194,31 @@ export function drawScene(context: CanvasRenderingContext2D, scene: Scene): void
     context.arc(node.x, node.y, radius, 0, Math.PI * 2);
     context.fill();
   }
+}
+
+// The logo's halo breathes on the background's clock, so its repaints fall into the same drawings.
+export const HALO_PERIOD_MS = 2600;
+export const HALO_LOW = { opacity: 0.55, scale: 0.94 };
+export const HALO_HIGH = { opacity: 1, scale: 1.06 };
+
+/** CSS `ease-in-out`, cubic-bezier(0.42, 0, 0.58, 1), at progress p in 0 … 1. */
+export function easeInOut(p: number): number {
+  const curve = (t: number, a: number, b: number) => 3 * (1 - t) * (1 - t) * t * a + 3 * (1 - t) * t * t * b + t * t * t;
+  let lo = 0;
+  let hi = 1;
+  for (let i = 0; i < 32; i++) {
+    const mid = (lo + hi) / 2;
+    if (curve(mid, 0.42, 0.58) < p) lo = mid;
+    else hi = mid;
+  }
+  return curve((lo + hi) / 2, 0, 1);
+}
+
+/** The halo at `elapsed` ms: low at the start and end of its period, high half-way, eased both ways. */
+export function haloAt(elapsed: number): { opacity: number; scale: number } {
+  const cycle = (((elapsed % HALO_PERIOD_MS) + HALO_PERIOD_MS) % HALO_PERIOD_MS) / HALO_PERIOD_MS;
+  const rising = cycle < 0.5;
+  const p = easeInOut(rising ? cycle * 2 : (cycle - 0.5) * 2);
+  const [from, to] = rising ? [HALO_LOW, HALO_HIGH] : [HALO_HIGH, HALO_LOW];
+  return { opacity: from.opacity + (to.opacity - from.opacity) * p, scale: from.scale + (to.scale - from.scale) * p };
 }
