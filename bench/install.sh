@@ -20,7 +20,7 @@ out=${BENCH_OUT:-$bench/out}
 say() { printf 'bench: %s\n' "$*" >&2; }
 
 packages=(libarchive-tools unzip curl nginx cmake ninja-build g++ pkg-config libzip-dev
-          libcurl4-openssl-dev)
+          libcurl4-openssl-dev libssl-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -88,8 +88,10 @@ for _ in $(seq 50); do
 done
 curl -sfI "http://127.0.0.1:$port/download.bin" >/dev/null || { say "nginx did not start"; exit 0; }
 
-# Warm page cache: both inputs read once before anything is timed.
-cat "$disk/data/game.zip" "$disk/data/download.bin" >/dev/null
+# Warm page cache: both inputs read once before anything is timed. The download's digest, as the
+# feed would give it, for the case that checks it while writing.
+cat "$disk/data/game.zip" >/dev/null
+digest=sha256:$(sha256sum "$disk/data/download.bin" | cut -d' ' -f1)
 
 log=$out/install-bench.txt
 say "running $runs rounds (+1 warm-up) of: $only"
@@ -102,7 +104,7 @@ say "running $runs rounds (+1 warm-up) of: $only"
   echo "mv: $(mv --version | head -1)"
   "$driver" run --archive "$disk/data/game.zip" --url "http://127.0.0.1:$port/download.bin" \
     --download-size "$(stat -c %s "$disk/data/download.bin")" --disk "$disk" --shm "$shm" \
-    --runs "$runs" --only "$only" --raw "$out/install-raw.tsv"
+    --runs "$runs" --only "$only" --raw "$out/install-raw.tsv" --download-digest "$digest"
 } | tee "$log" || say "the run failed"
 say "log: $log, raw timings: $out/install-raw.tsv"
 exit 0

@@ -5,10 +5,12 @@
 //
 //   install_bench gen <folder>                    game.zip and download.bin in <folder>
 //   install_bench run --archive A --url U --download-size N --disk D --shm S [--runs R]
-//                     [--only unzip,download,move] [--raw FILE]
+//                     [--only unzip,download,move] [--raw FILE] [--download-digest sha256:HEX]
 // The other commands are the children that `run` starts:
 //   install_bench ours-unzip <archive> <folder>
-//   install_bench ours-download <url> <folder>    the file lands in <folder> (as TMPDIR)
+//   install_bench ours-download <url> <folder> [<digest>]
+//                                                 the file lands in <folder> (as TMPDIR); with
+//                                                 the feed's digest it is checked while written
 //   install_bench ours-move <from> <to>           config under $XDG_CONFIG_HOME
 //   install_bench curl-loop <url> <file>          libcurl, 64 KiB blocks written as they come
 #include <curl/curl.h>
@@ -81,7 +83,7 @@ int oursUnzip(const fs::path& archive, const fs::path& folder) {
 
 // As the game download does it: a temporary file, the shared downloader, one event per block. The
 // file is kept so that deleting 500 MB is not timed; `run` deletes it.
-int oursDownload(const std::string& url, const fs::path& folder) {
+int oursDownload(const std::string& url, const fs::path& folder, const std::string& digest) {
   ::setenv("TMPDIR", folder.c_str(), 1);
   CountingSink events;
   platform::TemporaryFile file("quorvalix-", ".zip");
@@ -93,6 +95,8 @@ int oursDownload(const std::string& url, const fs::path& folder) {
           [&events](std::int64_t percent) {
             events.emit(kDownloadProgressEvent, {DownloadProgress{"downloading", percent}});
           },
+      .restart = [&file] { file.truncate(); },
+      .digest = digest,
   });
   file.close();
   events.report();
@@ -484,6 +488,8 @@ int run(const std::map<std::string, std::string>& options) {
   const int runs = std::stoi(option("runs", "5"));
   const std::string only = option("only", "unzip,download,move");
   const fs::path raw = option("raw", (disk / "raw.tsv").string());
+  const auto digestOption = options.find("download-digest");
+  const std::string digest = digestOption == options.end() ? "" : digestOption->second;
   const fs::path childOut = disk / "child.out";
 
   std::vector<Case> cases;
@@ -532,6 +538,11 @@ int run(const std::map<std::string, std::string>& options) {
     };
     cases.push_back({"download", "ours", [=] { return Command{{self, "ours-download", url, out}}; },
                      fresh, checkFile});
+    if (!digest.empty()) {
+      cases.push_back({"download", "ours+sha256",
+                       [=] { return Command{{self, "ours-download", url, out, digest}}; }, fresh,
+                       checkFile});
+    }
     cases.push_back({"download", "libcurl loop",
                      [=] { return Command{{self, "curl-loop", url, out / "file"}}; }, fresh, checkFile});
     cases.push_back({"download", "curl",
@@ -628,18 +639,24 @@ int run(const std::map<std::string, std::string>& options) {
   struct Target {
     std::string group, peer;
     double limit;
+    std::string subject = "ours";
   };
-  const std::vector<Target> targets = {{"unzip", "bsdtar", 0.8},       {"unzip", "unzip", 0.35},
-                                       {"download", "libcurl loop", 1.1}, {"download", "curl", 0.6},
-                                       {"move there", "mv", 1.0},        {"move back", "mv", 1.0}};
+  const std::vector<Target> targets = {{"unzip", "bsdtar", 0.8},
+                                       {"unzip", "unzip", 0.35},
+                                       {"download", "libcurl loop", 1.1},
+                                       {"download", "curl", 0.6},
+                                       {"download", "ours", 1.1, "ours+sha256"},
+                                       {"move there", "mv", 1.0},
+                                       {"move back", "mv", 1.0}};
   // The verdict is on the medians; the ratio of the fastest runs shows what load took away.
   std::printf("\n%-10s %-22s %7s %7s %7s  %s\n", "case", "ratio", "median", "fastest", "target",
               "verdict");
   for (const Target& t : targets) {
-    if (!med.count({t.group, "ours"}) || !med.count({t.group, t.peer})) continue;
-    const double ratio = med[{t.group, "ours"}] / med[{t.group, t.peer}];
-    std::printf("%-10s %-22s %7.2f %7.2f %7.2f  %s\n", t.group.c_str(), ("ours / " + t.peer).c_str(),
-                ratio, best[{t.group, "ours"}] / best[{t.group, t.peer}], t.limit,
+    if (!med.count({t.group, t.subject}) || !med.count({t.group, t.peer})) continue;
+    const double ratio = med[{t.group, t.subject}] / med[{t.group, t.peer}];
+    std::printf("%-10s %-22s %7.2f %7.2f %7.2f  %s\n", t.group.c_str(),
+                (t.subject + " / " + t.peer).c_str(), ratio,
+                best[{t.group, t.subject}] / best[{t.group, t.peer}], t.limit,
                 ratio <= t.limit ? "met" : "MISSED");
   }
   if (med.count({"move there", "ours"}) && med.count({"move there", "mv"})) {
@@ -666,7 +683,10 @@ int main(int argc, char** argv) {
     };
     if (command == "gen") return need(1), generate(args[1]);
     if (command == "ours-unzip") return need(2), oursUnzip(args[1], args[2]);
-    if (command == "ours-download") return need(2), oursDownload(args[1], args[2]);
+    if (command == "ours-download" && args.size() == 4) {
+      return oursDownload(args[1], args[2], args[3]);
+    }
+    if (command == "ours-download") return need(2), oursDownload(args[1], args[2], "");
     if (command == "ours-move") return need(2), oursMove(args[1], args[2]);
     if (command == "curl-loop") return need(2), curlLoop(args[1], args[2]);
     if (command == "run") {
