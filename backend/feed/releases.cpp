@@ -169,12 +169,14 @@ std::vector<Release> decodeReleases(std::string_view body) {
   return document.get<std::vector<Release>>();
 }
 
-std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view repo) {
+std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view repo,
+                                   std::stop_token stop) {
   if (repo.empty()) return {};
   const net::HttpTextResponse answer = net::httpGetText({
       .url = std::string(apiBase) + "/repos/" + std::string(repo) + "/releases",
       .headers = {"Accept: application/vnd.github+json"},
       .timeLimit = kFeedTimeLimit,
+      .stop = std::move(stop),
   });
   if (answer.status != 200) {
     throw std::runtime_error("github api returned " + std::to_string(answer.status) + ": " +

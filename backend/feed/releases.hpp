@@ -2,6 +2,7 @@
 // The release lists of the feed's repositories, read afresh on every call.
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +30,13 @@ PointInTime parseRfc3339(std::string_view text);
 std::string formatRfc3339(const PointInTime& time);
 
 struct ReleaseAsset {
+  static constexpr std::string_view kContractName = "ReleaseAsset";  // its name in the page contract
   std::string Name;
   std::string BrowserDownloadURL;
 };
 
 struct Release {
+  static constexpr std::string_view kContractName = "Release";  // its name in the page contract
   std::string TagName;
   std::string Name;
   std::string Body;
@@ -56,7 +59,8 @@ std::vector<Release> decodeReleases(std::string_view body);
 // The first page of releases of `repo` (owner/name) from the REST API at `apiBase`; no request and
 // no releases when `repo` is empty. Throws with the HTTP client's text when no answer arrives in
 // time, with "github api returned <status>: <body>" for any answer but 200, or with the decoder's
-// text. Thread-safe.
-std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view repo);
+// text. A stop request ends the request early with the HTTP client's error. Thread-safe.
+std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view repo,
+                                   std::stop_token stop = {});
 
 }  // namespace quorvalix

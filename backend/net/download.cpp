@@ -21,7 +21,8 @@ std::int64_t downloadPercent(std::int64_t received, std::int64_t length) {
 void download(const Download& request) {
   std::int64_t received = 0;
   const HttpResponse answer = httpGet(
-      {.url = request.url, .timeLimit = request.timeLimit, .maxRedirects = kDownloadMaxRedirects},
+      {.url = request.url, .timeLimit = request.timeLimit, .maxRedirects = kDownloadMaxRedirects,
+       .stop = request.stop},
       [&](const HttpResponse& head, std::string_view block) {
         if (head.status != 200) failWithStatus(head.status);
         request.write(block);

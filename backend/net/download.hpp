@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ struct Download {
   // Called after every block written, with the percent of the announced length received so far.
   std::function<void(std::int64_t percent)> progress;
   std::chrono::milliseconds timeLimit = kDownloadTimeLimit;  // the whole exchange, body included
+  std::stop_token stop{};  // ends the download with the client's kTransferStopped
 };
 
 // GET with at most kDownloadMaxRedirects redirects and the environment's proxy settings. An answer

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,11 @@ struct HttpRequest {
   std::vector<std::string> headers{};     // "Name: value"
   std::chrono::milliseconds timeLimit{};  // for the whole request, body included; zero: none
   long maxRedirects = -1;                 // redirects followed at most; -1: libcurl's own limit
+  // A stop request ends the transfer within about a second, with kTransferStopped.
+  std::stop_token stop{};
 };
+
+inline constexpr std::string_view kTransferStopped = "the transfer was stopped";
 
 struct HttpResponse {
   long status = 0;

@@ -2,9 +2,10 @@
 
 #include <stdexcept>
 
-#include "bridge/payloads.hpp"
+#include "selfupdate/events.hpp"
 #include "core/text.hpp"
 #include "feed/checks.hpp"
+#include "jobs/job_runner.hpp"
 #include "net/download.hpp"
 #include "platform/executable.hpp"
 #include "selfupdate/apply.hpp"
@@ -28,31 +29,34 @@ LauncherUpdateServices LauncherUpdateServices::system() {
   };
 }
 
-void updateLauncher(ShellContext& ctx, const std::string& launcherVersion, std::string_view apiBase,
-                    std::string_view launcherRepo, const LauncherUpdateServices& services) {
-  const LauncherVersionCheck check = checkLauncherVersion(launcherVersion, apiBase, launcherRepo);
+void updateLauncher(EventSink& events, const std::string& launcherVersion, std::string_view apiBase,
+                    std::string_view launcherRepo, const LauncherUpdateServices& services,
+                    std::stop_token stop) {
+  const LauncherVersionCheck check =
+      checkLauncherVersion(launcherVersion, apiBase, launcherRepo, stop);
   if (check.DownloadURL.empty()) throw std::runtime_error("no downloadable launcher update found");
 
   // Deleted by its destructor on every way out but the last.
   platform::TemporaryFile file(kLauncherUpdateFilePrefix, kLauncherUpdateFileSuffix);
-  downloadLauncherUpdate(ctx, check.DownloadURL, file);
+  downloadLauncherUpdate(events, check.DownloadURL, file, stop);
   file.close();
   if (check.SignatureURL.empty()) throw std::runtime_error(std::string(kSignatureRefused));
   const std::string bytes = file.readBack();
-  verifyLauncherUpdateSignature(check.SignatureURL, bytes, services.publicKeyText);
-  emitProgress(ctx, "installing", 100);
+  verifyLauncherUpdateSignature(check.SignatureURL, bytes, services.publicKeyText, stop);
+  throwIfStopped(stop);
+  emitProgress(events, "installing", 100);
   installLauncherUpdate(file.path(), services);
   // The apply process runs from the file and moves it into place.
   file.keep();
-  ctx.quit();
 }
 
 void downloadLauncherUpdate(EventSink& events, const std::string& url,
-                            platform::TemporaryFile& file) {
+                            platform::TemporaryFile& file, std::stop_token stop) {
   net::download({
       .url = url,
       .write = [&file](std::string_view block) { file.write(block); },
       .progress = [&events](std::int64_t percent) { emitProgress(events, "downloading", percent); },
+      .stop = std::move(stop),
   });
 }
 

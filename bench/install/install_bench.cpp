@@ -40,7 +40,7 @@
 
 #include "bridge/events.hpp"
 #include "bridge/payloads.hpp"
-#include "core/config.hpp"
+#include "config/config.hpp"
 #include "install/archive.hpp"
 #include "install/folder_actions.hpp"
 #include "net/download.hpp"
