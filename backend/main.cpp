@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
   }
   options.assets = &launcherAssets();
   options.onStartup = [&app](ShellContext& ctx) { app.startup(ctx); };
+  options.onStop = [&app] { app.requestStop(); };
+  options.onClosed = [&app] { app.shutdown(); };
   options.service = &service;
   options.allowAutomation = automation;
 

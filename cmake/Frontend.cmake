@@ -3,6 +3,9 @@
 
 find_program(NPM npm REQUIRED)
 set(FRONTEND_DIR ${CMAKE_SOURCE_DIR}/frontend)
+# The page contract as the back end generates it, and the committed copy the page imports.
+set(PAGE_CONTRACT_BUILT ${CMAKE_BINARY_DIR}/generated/contract.generated.ts)
+set(PAGE_CONTRACT ${FRONTEND_DIR}/src/bridge/contract.generated.ts)
 # Where this build tree's Vite build of the launcher's page goes.
 set(LAUNCHER_PAGE_DIR ${CMAKE_BINARY_DIR}/frontend-dist)
 
@@ -53,7 +56,7 @@ function(quorvalix_bundle name script built_dir)
     COMMAND ${FRONTEND_LOCK} ${CMAKE_COMMAND} -E env ${FRONTEND_BUILD_ENV}
             ${NPM} run --silent ${script} -- --outDir ${built_dir} --emptyOutDir
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS frontend_packages ${FRONTEND_DIR}/package-lock.json ${FRONTEND_SOURCES} ${FRONTEND_CONFIG} ${FRONTEND_TSCONFIGS}
+    DEPENDS frontend_packages page_contract ${FRONTEND_DIR}/package-lock.json ${FRONTEND_SOURCES} ${FRONTEND_CONFIG} ${FRONTEND_TSCONFIGS}
     WORKING_DIRECTORY ${FRONTEND_DIR}
     COMMENT "Building the front end (${script})"
     VERBATIM)

@@ -17,7 +17,8 @@ trap 'rm -rf "$headers"' EXIT
 ln -s /usr/include/nlohmann "$headers/nlohmann"
 
 mapfile -t files < <(
-  find backend/platform/windows backend/app backend/bridge backend/core backend/feed backend/net \
+  find backend/platform/windows backend/platform backend/app backend/bridge backend/core \
+       backend/config backend/jobs backend/feed backend/net \
        backend/game backend/install backend/selfupdate backend/shell -maxdepth 1 -name '*.cpp' | sort |
   xargs grep -L -E '#include [<"](curl|zip|sodium|openssl|gtk|webkit)')
 printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 1 \

@@ -5,7 +5,8 @@
 
 #include "bridge/shell_context.hpp"
 #include "core/build_settings.hpp"
-#include "core/config.hpp"
+#include "config/config.hpp"
+#include "core/text.hpp"
 #include "feed/checks.hpp"
 #include "feed/releases.hpp"
 #include "game/graphics.hpp"
@@ -13,6 +14,8 @@
 #include "game/processes.hpp"
 #include "install/download_game.hpp"
 #include "install/folder_actions.hpp"
+#include "jobs/exclusive.hpp"
+#include "jobs/job_runner.hpp"
 #include "selfupdate/update.hpp"
 
 namespace quorvalix {
@@ -24,26 +27,49 @@ struct FeedSettings {
   std::string launcherRepo{settings::kLauncherReleaseRepo};
 };
 
-// The service the page talks to. Each bound operation delegates to its subsystem's module; App
-// itself keeps nothing between calls but the shell's context.
+inline constexpr std::string_view kSelectInstallFolderTitle = "Choisir le dossier d'installation";
+
+// The service the page talks to. Each bound operation delegates to its subsystem's module; long
+// work runs as a job of App's runner, and work that changes the install folder, or updates the
+// launcher, holds its exclusive lock while it runs. App keeps nothing between calls but the shell's
+// context, the runner and the locks.
 class App {
  public:
-  explicit App(std::string launcherVersion, FeedSettings feed = {})
-      : launcherVersion_(std::move(launcherVersion)), feed_(std::move(feed)) {}
+  explicit App(std::string launcherVersion, FeedSettings feed = {},
+               LauncherUpdateServices updates = LauncherUpdateServices::system(),
+               WatchTimings watch = {})
+      : launcherVersion_(std::move(launcherVersion)),
+        feed_(std::move(feed)),
+        updates_(std::move(updates)),
+        watch_(watch) {}
+  // Stops and joins every job.
+  ~App() { shutdown(); }
 
   // The start-up hook: called once by the shell on the window's thread, before any bound call.
   void startup(ShellContext& ctx) { ctx_ = &ctx; }
+
+  // The launcher is closing: every job is asked to stop (downloads abort, unpacking and moves stop
+  // between files), and no new one starts. Returns at once. Thread-safe; any number of calls.
+  void requestStop() { jobs_.requestStop(); }
+  // requestStop() and wait for every job to end. Thread-safe, but not from a job.
+  void shutdown() {
+    jobs_.requestStop();
+    jobs_.join();
+  }
 
   // Bound operations. Thread-safe: each call runs on a thread of its own.
   std::string GetLauncherVersion() const { return launcherVersion_; }
   std::string GetInstallDir() const { return resolveInstallDir(); }
   std::string GetGameVersion() const { return installedGameVersion(); }
-  void DownloadGame() const { downloadGame(shell(), feed_.apiBase, feed_.gameRepo); }
-  void MoveInstallDir(const std::string& newDir) const { moveInstallDir(shell(), newDir); }
-  void UninstallGame() const { uninstallGame(); }
+  void DownloadGame();
+  void MoveInstallDir(const std::string& newDir);
+  void UninstallGame();
   void OpenInstallFolder() const { openInstallFolder(); }
-  std::string SelectInstallFolder() const { return selectInstallFolder(shell()); }
-  void LaunchGame() const { launchGame(shell()); }
+  std::string SelectInstallFolder() const {
+    return shell().selectFolder(pathFromUtf8(resolveInstallDir()),
+                                std::string(kSelectInstallFolderTitle));
+  }
+  void LaunchGame();
   void StopGame() const { stopGame(); }
   bool IsGameRunning() const { return isGameRunning(); }
   GameOpts GetGameOpts() const { return getGameOpts(); }
@@ -55,20 +81,19 @@ class App {
   bool GetGpuPreference() const { return getGpuPreference(); }
   void SetGpuPreference(bool enabled) const { setGpuPreference(enabled); }
   std::vector<Release> GetGameReleases() const {
-    return fetchReleases(feed_.apiBase, feed_.gameRepo);
+    return fetchReleases(feed_.apiBase, feed_.gameRepo, jobs_.closing());
   }
   std::vector<Release> GetLauncherReleases() const {
-    return fetchReleases(feed_.apiBase, feed_.launcherRepo);
+    return fetchReleases(feed_.apiBase, feed_.launcherRepo, jobs_.closing());
   }
   GameVersionCheck GetGameVersionCheck() const {
-    return checkGameVersion(feed_.apiBase, feed_.gameRepo);
+    return checkGameVersion(feed_.apiBase, feed_.gameRepo, jobs_.closing());
   }
   LauncherVersionCheck GetLauncherVersionCheck() const {
-    return checkLauncherVersion(launcherVersion_, feed_.apiBase, feed_.launcherRepo);
+    return checkLauncherVersion(launcherVersion_, feed_.apiBase, feed_.launcherRepo,
+                                jobs_.closing());
   }
-  void UpdateLauncher() const {
-    updateLauncher(shell(), launcherVersion_, feed_.apiBase, feed_.launcherRepo);
-  }
+  void UpdateLauncher();
 
  private:
   // Bound calls arrive only after the start-up hook; anything else is a wiring fault.
@@ -76,10 +101,22 @@ class App {
     if (!ctx_) throw std::logic_error("the shell context is not set");
     return *ctx_;
   }
+  // Runs `work` as a job holding the install-folder lock, and waits for it.
+  template <class F>
+  void runOnInstallFolder(F work) {
+    const ExclusiveWork exclusive(installFolder_, kInstallFolderBusy);
+    jobs_.run(std::move(work));
+  }
 
   ShellContext* ctx_ = nullptr;
   const std::string launcherVersion_;
   const FeedSettings feed_;
+  const LauncherUpdateServices updates_;
+  const WatchTimings watch_;
+  InProcessLock installFolder_;
+  InProcessLock launcherUpdate_;
+  // Last: destroyed first, so its jobs end before anything they use goes.
+  JobRunner jobs_;
 };
 
 }  // namespace quorvalix

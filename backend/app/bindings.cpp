@@ -1,32 +1,68 @@
 #include "app/bindings.hpp"
 
+#include <tuple>
+
+#include "game/processes.hpp"
+#include "install/events.hpp"
+#include "selfupdate/events.hpp"
+
 namespace quorvalix {
+
+namespace {
+
+template <class Method>
+struct Bound {
+  const char* name;
+  Method method;
+};
+template <class Method>
+Bound(const char*, Method) -> Bound<Method>;
+
+// The one list of the operations the page may call on App. Everything else of the page contract
+// (names, argument types, results) is read from the table it makes.
+constexpr auto kAppOperations = std::make_tuple(
+    Bound{"GetLauncherVersion", &App::GetLauncherVersion},
+    Bound{"GetInstallDir", &App::GetInstallDir},
+    Bound{"GetGameVersion", &App::GetGameVersion},
+    Bound{"DownloadGame", &App::DownloadGame},
+    Bound{"MoveInstallDir", &App::MoveInstallDir},
+    Bound{"UninstallGame", &App::UninstallGame},
+    Bound{"OpenInstallFolder", &App::OpenInstallFolder},
+    Bound{"SelectInstallFolder", &App::SelectInstallFolder},
+    Bound{"LaunchGame", &App::LaunchGame},
+    Bound{"StopGame", &App::StopGame},
+    Bound{"IsGameRunning", &App::IsGameRunning},
+    Bound{"GetGameOpts", &App::GetGameOpts},
+    Bound{"SetGameOpt", &App::SetGameOpt},
+    Bound{"ResetGameOptsDefaults", &App::ResetGameOptsDefaults},
+    Bound{"GetGPUs", &App::GetGPUs},
+    Bound{"GetGpuPreference", &App::GetGpuPreference},
+    Bound{"SetGpuPreference", &App::SetGpuPreference},
+    Bound{"GetGameReleases", &App::GetGameReleases},
+    Bound{"GetLauncherReleases", &App::GetLauncherReleases},
+    Bound{"GetGameVersionCheck", &App::GetGameVersionCheck},
+    Bound{"GetLauncherVersionCheck", &App::GetLauncherVersionCheck},
+    Bound{"UpdateLauncher", &App::UpdateLauncher});
+
+template <class Payload>
+EventContract eventOf(std::string_view name) {
+  return {name, {Payload::kMembers.begin(), Payload::kMembers.end()}};
+}
+
+}  // namespace
 
 OperationTable bindApp(App& app) {
   OperationTable table{std::string(kAppServiceName)};
-  table.addMethod("GetLauncherVersion", app, &App::GetLauncherVersion);
-  table.addMethod("GetInstallDir", app, &App::GetInstallDir);
-  table.addMethod("GetGameVersion", app, &App::GetGameVersion);
-  table.addMethod("DownloadGame", app, &App::DownloadGame);
-  table.addMethod("MoveInstallDir", app, &App::MoveInstallDir);
-  table.addMethod("UninstallGame", app, &App::UninstallGame);
-  table.addMethod("OpenInstallFolder", app, &App::OpenInstallFolder);
-  table.addMethod("SelectInstallFolder", app, &App::SelectInstallFolder);
-  table.addMethod("LaunchGame", app, &App::LaunchGame);
-  table.addMethod("StopGame", app, &App::StopGame);
-  table.addMethod("IsGameRunning", app, &App::IsGameRunning);
-  table.addMethod("GetGameOpts", app, &App::GetGameOpts);
-  table.addMethod("SetGameOpt", app, &App::SetGameOpt);
-  table.addMethod("ResetGameOptsDefaults", app, &App::ResetGameOptsDefaults);
-  table.addMethod("GetGPUs", app, &App::GetGPUs);
-  table.addMethod("GetGpuPreference", app, &App::GetGpuPreference);
-  table.addMethod("SetGpuPreference", app, &App::SetGpuPreference);
-  table.addMethod("GetGameReleases", app, &App::GetGameReleases);
-  table.addMethod("GetLauncherReleases", app, &App::GetLauncherReleases);
-  table.addMethod("GetGameVersionCheck", app, &App::GetGameVersionCheck);
-  table.addMethod("GetLauncherVersionCheck", app, &App::GetLauncherVersionCheck);
-  table.addMethod("UpdateLauncher", app, &App::UpdateLauncher);
+  std::apply([&](const auto&... bound) { (table.addMethod(bound.name, app, bound.method), ...); },
+             kAppOperations);
   return table;
+}
+
+std::vector<EventContract> appEvents() {
+  return {eventOf<DownloadProgress>(kDownloadProgressEvent),
+          eventOf<MigrationProgress>(kMigrationProgressEvent),
+          eventOf<LauncherUpdateProgress>(kLauncherUpdateProgressEvent),
+          {kGameExitedEvent, {}}};
 }
 
 }  // namespace quorvalix

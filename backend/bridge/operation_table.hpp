@@ -69,6 +69,30 @@ bool convertArgument(const Json& in, T& out) {
   return true;
 }
 
+template <class T>
+inline constexpr bool isVector = false;
+template <class T, class A>
+inline constexpr bool isVector<std::vector<T, A>> = true;
+template <class T>
+inline constexpr bool isStringMap = false;
+template <class T, class C, class A>
+inline constexpr bool isStringMap<std::map<std::string, T, C, A>> = true;
+
+// The TypeScript name of a parameter or result type, for the page contract. A record names itself
+// with a `kContractName` member.
+template <class T>
+std::string contractTypeName() {
+  if constexpr (std::is_void_v<T>) return "null";
+  else if constexpr (std::is_same_v<T, bool>) return "boolean";
+  else if constexpr (std::is_arithmetic_v<T>) return "number";
+  else if constexpr (std::is_same_v<T, std::string>) return "string";
+  else if constexpr (isVector<T>) return contractTypeName<typename T::value_type>() + "[]";
+  else if constexpr (isStringMap<T>) {
+    return "Record<string, " + contractTypeName<typename T::mapped_type>() + ">";
+  } else if constexpr (requires { T::kContractName; }) return std::string(T::kContractName);
+  else return "unknown";
+}
+
 template <class R>
 Json encodeResult(R&& result) {
   return Json(std::forward<R>(result));
@@ -87,8 +111,11 @@ class OperationTable {
   template <class... Params, class F>
   void add(std::string name, F fn) {
     const std::string qualified = service_ + "." + name;
+    using R = std::invoke_result_t<const F&, const std::decay_t<Params>&...>;
     entries_[std::move(name)] = Entry{
         sizeof...(Params),
+        Signature{{detail::contractTypeName<std::decay_t<Params>>()...},
+                  detail::contractTypeName<std::decay_t<R>>()},
         [fn = std::move(fn), qualified](const Json& args) -> std::variant<PreparedCall, std::string> {
           return prepare<Params...>(fn, qualified, args, std::index_sequence_for<Params...>{});
         }};
@@ -110,6 +137,19 @@ class OperationTable {
                                  });
   }
 
+  // What the page sees of one operation: its parameter and result types by their TypeScript names.
+  struct Signature {
+    std::vector<std::string> params;
+    std::string result;
+  };
+
+  // Every bound operation's signature by name, sorted: the page contract is generated from it.
+  std::map<std::string, Signature> signatures() const {
+    std::map<std::string, Signature> list;
+    for (const auto& [name, entry] : entries_) list.emplace(name, entry.signature);
+    return list;
+  }
+
   // The bound names, sorted.
   std::vector<std::string> names() const {
     std::vector<std::string> list;
@@ -128,6 +168,7 @@ class OperationTable {
   using Preparer = std::function<std::variant<PreparedCall, std::string>(const Json&)>;
   struct Entry {
     std::size_t arity;
+    Signature signature;
     Preparer prepare;
   };
 

@@ -1,6 +1,6 @@
 #include "feed/checks.hpp"
 
-#include "core/config.hpp"
+#include "config/config.hpp"
 #include "feed/versions.hpp"
 
 namespace quorvalix {
@@ -74,14 +74,16 @@ LauncherVersionCheck pickLauncherUpdate(std::string launcherVersion,
   return check;
 }
 
-GameVersionCheck checkGameVersion(std::string_view apiBase, std::string_view repo) {
+GameVersionCheck checkGameVersion(std::string_view apiBase, std::string_view repo,
+                                  std::stop_token stop) {
   std::string installed = installedGameVersion();  // first: its error wins over the feed's
-  return pickGameUpdate(std::move(installed), fetchReleases(apiBase, repo));
+  return pickGameUpdate(std::move(installed), fetchReleases(apiBase, repo, std::move(stop)));
 }
 
 LauncherVersionCheck checkLauncherVersion(std::string launcherVersion, std::string_view apiBase,
-                                          std::string_view repo) {
-  return pickLauncherUpdate(std::move(launcherVersion), fetchReleases(apiBase, repo));
+                                          std::string_view repo, std::stop_token stop) {
+  return pickLauncherUpdate(std::move(launcherVersion),
+                            fetchReleases(apiBase, repo, std::move(stop)));
 }
 
 }  // namespace quorvalix

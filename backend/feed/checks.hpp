@@ -12,6 +12,7 @@
 namespace quorvalix {
 
 struct GameVersionCheck {
+  static constexpr std::string_view kContractName = "GameVersionCheck";  // its name in the page contract
   std::string CurrentVersion;
   std::string LatestVersion;
   bool UpdateAvailable = false;
@@ -21,6 +22,7 @@ struct GameVersionCheck {
 };
 
 struct LauncherVersionCheck {
+  static constexpr std::string_view kContractName = "LauncherVersionCheck";  // its name in the page contract
   std::string CurrentVersion;
   std::string LatestVersion;
   bool UpdateAvailable = false;
@@ -44,10 +46,11 @@ LauncherVersionCheck pickLauncherUpdate(
     platform::LauncherAssetNaming naming = platform::launcherAssetNaming());
 
 // Reads the installed game version, then fetches `repo`'s releases. Throws with the first error.
-GameVersionCheck checkGameVersion(std::string_view apiBase, std::string_view repo);
+GameVersionCheck checkGameVersion(std::string_view apiBase, std::string_view repo,
+                                  std::stop_token stop = {});
 
 // Fetches `repo`'s releases and compares them with `launcherVersion`. Throws with the feed's error.
 LauncherVersionCheck checkLauncherVersion(std::string launcherVersion, std::string_view apiBase,
-                                          std::string_view repo);
+                                          std::string_view repo, std::stop_token stop = {});
 
 }  // namespace quorvalix

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/replace_file.hpp"
+#include "platform/replace_file.hpp"
 #include "net/http_client.hpp"
 #include "platform/folders.hpp"
 
@@ -151,7 +151,7 @@ void keepList(const std::string& url, const KeptList& list) {
   try {
     const fs::path file = keptListFile(url);
     platform::makeFolders(file.parent_path());
-    replaceFile(file, fs::perms(0644), [&](const fs::path& staging) {
+    platform::replaceFile(file, fs::perms(0644), [&](const fs::path& staging) {
       std::ofstream out(staging, std::ios::binary | std::ios::trunc);
       out << Json{{"url", url}, {"etag", list.etag}, {"body", list.body}}.dump();
       out.close();
@@ -248,7 +248,8 @@ std::string rateLimitError(const net::HttpResponse& answer, system_clock::time_p
   return text;
 }
 
-std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view repo) {
+std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view repo,
+                                   std::stop_token stop) {
   if (repo.empty()) return {};
   const std::string url = std::string(apiBase) + "/repos/" + std::string(repo) + "/releases";
   const std::optional<KeptList> kept = readKeptList(url);
@@ -258,6 +259,7 @@ std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view re
       .url = url,
       .headers = std::move(headers),
       .timeLimit = kFeedTimeLimit,
+      .stop = std::move(stop),
   });
   if (answer.status == 304 && kept) return decodeReleases(kept->body);
   if (answer.status == 200) {

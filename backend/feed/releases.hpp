@@ -2,6 +2,7 @@
 // The release lists of the feed's repositories, read afresh on every call.
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +31,14 @@ PointInTime parseRfc3339(std::string_view text);
 std::string formatRfc3339(const PointInTime& time);
 
 struct ReleaseAsset {
+  static constexpr std::string_view kContractName = "ReleaseAsset";  // its name in the page contract
   std::string Name;
   std::string BrowserDownloadURL;
   std::string Digest{};  // "sha256:<hex>" where the feed gives one; never sent to the page
 };
 
 struct Release {
+  static constexpr std::string_view kContractName = "Release";  // its name in the page contract
   std::string TagName;
   std::string Name;
   std::string Body;
@@ -68,8 +71,10 @@ std::string rateLimitError(const net::HttpResponse& answer,
 // from there; a cache that cannot be read or written is only a cache lost. Throws with the HTTP
 // client's text when no answer arrives in time, with rateLimitError's text when the rate limit is
 // used up, with "github api returned <status>: <body>" for any other answer but 200 or 304, or
-// with the decoder's text. Thread-safe; overlapping calls may both write the kept list, and
+// with the decoder's text. A stop request ends the request early with the HTTP client's error.
+// Thread-safe; overlapping calls may both write the kept list, and
 // either whole list wins.
-std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view repo);
+std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view repo,
+                                   std::stop_token stop = {});
 
 }  // namespace quorvalix

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/config.hpp"
+#include "config/config.hpp"
 #include "game/processes.hpp"
 #include "platform/gpu_preference.hpp"
 #include "platform/graphics_adapters.hpp"
@@ -54,10 +54,14 @@ std::filesystem::path gpuPreferenceExePath() { return gameExecutablePath(resolve
 
 std::vector<std::string> getGPUs() { return sortedByGpuPriority(platform::graphicsAdapterNames()); }
 
-bool getGpuPreference() { return platform::gpuPreferenceSet(gpuPreferenceExePath()); }
+std::filesystem::path gpuPreferenceStoreFolder() { return configFilePath().parent_path(); }
+
+bool getGpuPreference() {
+  return platform::gpuPreferenceSet(gpuPreferenceStoreFolder(), gpuPreferenceExePath());
+}
 
 void setGpuPreference(bool enabled) {
-  platform::storeGpuPreference(gpuPreferenceExePath(), enabled);
+  platform::storeGpuPreference(gpuPreferenceStoreFolder(), gpuPreferenceExePath(), enabled);
 }
 
 }  // namespace quorvalix

@@ -18,6 +18,10 @@ std::vector<std::string> sortedByGpuPriority(std::vector<std::string> names);
 // under. Throws when the folder cannot be resolved. Thread-safe.
 std::filesystem::path gpuPreferenceExePath();
 
+// Where the launcher keeps the preference on systems without a store of their own: beside its
+// configuration file. Throws when that folder is not defined. Thread-safe.
+std::filesystem::path gpuPreferenceStoreFolder();
+
 // The bound operations. Thread-safe; each asks the system afresh.
 std::vector<std::string> getGPUs();
 bool getGpuPreference();

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "core/config.hpp"
-#include "core/replace_file.hpp"
+#include "config/config.hpp"
+#include "platform/replace_file.hpp"
 #include "core/text.hpp"
 
 namespace fs = std::filesystem;
@@ -65,7 +65,7 @@ GameOpts readGameOpts(const fs::path& folder) {
 void writeGameOpts(const fs::path& folder, const GameOpts& opts) {
   std::string text;
   for (const auto& [key, value] : opts) text += "--" + key + "=" + value + "\n";
-  replaceFile(folder / kOptionsFile, fs::perms(0644), [&text](const fs::path& staging) {
+  platform::replaceFile(folder / kOptionsFile, fs::perms(0644), [&text](const fs::path& staging) {
     std::ofstream out(staging, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();

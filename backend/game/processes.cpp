@@ -1,11 +1,10 @@
 #include "game/processes.hpp"
 
 #include <system_error>
-#include <thread>
 
-#include "bridge/payloads.hpp"
-#include "core/config.hpp"
+#include "config/config.hpp"
 #include "core/text.hpp"
+#include "game/graphics.hpp"
 #include "platform/game_processes.hpp"
 #include "platform/gpu_preference.hpp"
 #include "platform/process.hpp"
@@ -18,7 +17,7 @@ fs::path gameExecutablePath(const std::string& installDir) {
   return (pathFromUtf8(installDir) / "Quorvalix.exe").lexically_normal();
 }
 
-void launchGame(EventSink& events, WatchTimings timings) {
+void launchGame(EventSink& events, JobRunner& jobs, WatchTimings timings) {
   const std::string installDir = resolveInstallDir();
   const fs::path executable = gameExecutablePath(installDir);
   std::error_code failed;
@@ -29,11 +28,12 @@ void launchGame(EventSink& events, WatchTimings timings) {
   if (failed) throw std::system_error(failed, "stat " + utf8FromPath(executable));
   platform::startProcess({.executable = executable,
                           .workingFolder = pathFromUtf8(installDir),
-                          .environment = platform::gpuPreferenceEnvironment(executable),
+                          .environment =
+                              platform::gpuPreferenceEnvironment(gpuPreferenceStoreFolder(), executable),
                           .hideConsole = false});
-  std::thread([&events, installDir, timings] {
-    watchGameExit(events, installDir, timings);
-  }).detach();
+  jobs.start([&events, installDir, timings](std::stop_token stop) {
+    watchGameExit(events, installDir, timings, std::move(stop));
+  });
 }
 
 void stopGame() { platform::killProcesses(gameProcessNames, pathFromUtf8(resolveInstallDir())); }
@@ -42,11 +42,12 @@ bool isGameRunning() {
   return platform::anyProcessRunning(gameProcessNames, pathFromUtf8(resolveInstallDir()));
 }
 
-void watchGameExit(EventSink& events, const std::string& installDir, WatchTimings timings) {
+void watchGameExit(EventSink& events, const std::string& installDir, WatchTimings timings,
+                   std::stop_token stop) {
   const fs::path folder = pathFromUtf8(installDir);
-  std::this_thread::sleep_for(timings.firstPoll);
+  if (!sleepUnlessStopped(stop, timings.firstPoll)) return;
   while (platform::anyProcessRunning(gameProcessNames, folder)) {
-    std::this_thread::sleep_for(timings.pollGap);
+    if (!sleepUnlessStopped(stop, timings.pollGap)) return;
   }
   events.emit(kGameExitedEvent, {});
 }

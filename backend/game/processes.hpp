@@ -5,10 +5,12 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
 #include "bridge/events.hpp"
+#include "jobs/job_runner.hpp"
 
 namespace quorvalix {
 
@@ -27,12 +29,14 @@ struct WatchTimings {
   std::chrono::milliseconds pollGap{2000};
 };
 
+inline constexpr std::string_view kGameExitedEvent = "game:exited";
+
 // Starts one more instance of the game from the resolved install folder (detached, the install
-// folder as working folder) and one watcher for it, which emits "game:exited" through `events`
-// once no game process remains. Throws when the folder cannot be resolved, the executable's status
-// cannot be read (it is missing) or it cannot be started; then no watcher runs. `events` must
-// outlive the watcher. Thread-safe.
-void launchGame(EventSink& events, WatchTimings timings = {});
+// folder as working folder) and one watcher for it, a job of `jobs`, which emits "game:exited"
+// through `events` once no game process remains. Throws when the folder cannot be resolved, the
+// executable's status cannot be read (it is missing) or it cannot be started; then no watcher runs.
+// `events` must outlive `jobs`. Thread-safe.
+void launchGame(EventSink& events, JobRunner& jobs, WatchTimings timings = {});
 
 // Forcibly stops every game process of the resolved install folder; none running is success.
 // Throws when the folder cannot be resolved or the stop fails. Thread-safe.
@@ -43,7 +47,9 @@ void stopGame();
 bool isGameRunning();
 
 // One launch's watcher: waits, then queries until no game process runs from `installDir`, then
-// emits "game:exited" once. Blocks the calling thread until then. Thread-safe.
-void watchGameExit(EventSink& events, const std::string& installDir, WatchTimings timings = {});
+// emits "game:exited" once. Blocks the calling thread until then. A stop request (the launcher
+// closing) ends it without the event: the game itself keeps running. Thread-safe.
+void watchGameExit(EventSink& events, const std::string& installDir, WatchTimings timings = {},
+                   std::stop_token stop = {});
 
 }  // namespace quorvalix

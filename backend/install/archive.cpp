@@ -17,6 +17,7 @@
 
 #include "core/text.hpp"
 #include "install/paths.hpp"
+#include "jobs/job_runner.hpp"
 #include "platform/folders.hpp"
 
 namespace fs = std::filesystem;
@@ -316,7 +317,8 @@ class Schedule {
 }  // namespace
 
 void extractZipWithProgress(const fs::path& archivePath, const fs::path& installDir,
-                            const EntryProgress& progress, unsigned threads) {
+                            const EntryProgress& progress, unsigned threads,
+                            std::stop_token stop) {
   const fs::path base = cleanPath(installDir);
   const ZipArchive listing(archivePath);
   const std::vector<Entry> entries = listEntries(listing, base);
@@ -330,6 +332,7 @@ void extractZipWithProgress(const fs::path& archivePath, const fs::path& install
   auto work = [&](const ZipArchive& archive) {
     while (const auto index = schedule.take()) {
       try {
+        throwIfStopped(stop);
         writeEntry(archive, *index, entries[*index]);
         schedule.finish(*index);
       } catch (...) {

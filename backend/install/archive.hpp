@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 
 namespace quorvalix {
 
@@ -18,9 +19,10 @@ using EntryProgress = std::function<void(std::int64_t percent)>;
 // fails the whole run with "invalid file path in archive: <name>" before anything after it is
 // written; the entries before it are unpacked. Entries are written as plain files (a link stored
 // in the archive becomes a file holding its target's text), with the permission bits the archive
-// records for them. Throws the zip reader's or the system's error.
+// records for them. A stop request ends the run between two entries with JobStopped. Throws the
+// zip reader's or the system's error.
 void extractZipWithProgress(const std::filesystem::path& archive,
                             const std::filesystem::path& installDir, const EntryProgress& progress,
-                            unsigned threads = 2);
+                            unsigned threads = 2, std::stop_token stop = {});
 
 }  // namespace quorvalix

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "bridge/payloads.hpp"
-#include "core/config.hpp"
-#include "core/replace_file.hpp"
+#include "install/events.hpp"
+#include "config/config.hpp"
+#include "platform/replace_file.hpp"
 #include "core/text.hpp"
 #include "feed/checks.hpp"
 #include "game/options.hpp"
@@ -28,7 +28,7 @@ void emitProgress(EventSink& events, std::string_view stage, std::int64_t percen
 }
 
 void writeVersionMarker(const fs::path& installDir, const std::string& version) {
-  replaceFile(installDir / "version.txt", fs::perms(0644), [&version](const fs::path& staging) {
+  platform::replaceFile(installDir / kVersionMarker, fs::perms(0644), [&version](const fs::path& staging) {
     std::ofstream out(staging, std::ios::binary | std::ios::trunc);
     out << version;
     out.close();
@@ -40,8 +40,9 @@ void writeVersionMarker(const fs::path& installDir, const std::string& version) 
 
 }  // namespace
 
-void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo) {
-  const GameVersionCheck check = checkGameVersion(apiBase, repo);
+void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo,
+                  std::stop_token stop) {
+  const GameVersionCheck check = checkGameVersion(apiBase, repo, stop);
   if (check.DownloadURL.empty()) throw std::runtime_error("no downloadable release found for the game");
   const fs::path installDir = pathFromUtf8(resolveInstallDir());
   if (platform::anyProcessRunning(gameProcessNames, installDir)) {
@@ -56,12 +57,15 @@ void downloadGame(EventSink& events, std::string_view apiBase, std::string_view 
       .progress = [&events](std::int64_t percent) { emitProgress(events, "downloading", percent); },
       .restart = [&archive] { archive.truncate(); },
       .digest = check.DownloadDigest,  // checked before anything is unpacked
+      .stop = stop,
   });
   archive.close();
 
   platform::makeFolders(installDir);
-  extractZipWithProgress(archive.path(), installDir,
-                         [&events](std::int64_t percent) { emitProgress(events, "extracting", percent); });
+  fs::remove(installDir / kVersionMarker);
+  extractZipWithProgress(
+      archive.path(), installDir,
+      [&events](std::int64_t percent) { emitProgress(events, "extracting", percent); }, 2, stop);
   writeVersionMarker(installDir, check.LatestVersion);
   ensureGameOptsDefaults(installDir);
   emitProgress(events, "done", 100);

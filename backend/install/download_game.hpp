@@ -1,5 +1,6 @@
 #pragma once
 // Installing the game: install, update and reinstall are one operation.
+#include <stop_token>
 #include <string_view>
 
 #include "bridge/events.hpp"
@@ -9,7 +10,11 @@ namespace quorvalix {
 // Downloads the newest game archive of `repo` with "downloading" progress, unpacks it over the
 // install folder with "extracting" progress, writes version.txt, fills in missing game options and
 // reports "done", all as "install:download-progress". The temporary archive is gone however it
-// ends. Thread-safe, but must not overlap another install, move or uninstall.
-void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo);
+// ends. The version marker is removed before unpacking starts and written once it ended, so an
+// installation cut short (stopped, failed) reads as not installed rather than as the old version.
+// A stop request ends the download or the unpacking early. Thread-safe, but must not overlap
+// another install, move or uninstall.
+void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo,
+                  std::stop_token stop = {});
 
 }  // namespace quorvalix

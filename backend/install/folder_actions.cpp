@@ -7,12 +7,13 @@
 #include <system_error>
 #include <vector>
 
-#include "bridge/payloads.hpp"
-#include "core/config.hpp"
-#include "core/replace_file.hpp"
+#include "install/events.hpp"
+#include "config/config.hpp"
+#include "platform/replace_file.hpp"
 #include "core/text.hpp"
 #include "game/processes.hpp"
 #include "install/paths.hpp"
+#include "jobs/job_runner.hpp"
 #include "platform/file_manager.hpp"
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
@@ -51,7 +52,7 @@ constexpr const char* kMoveMarker = ".quorvalix-move";
 
 bool holdsInstallation(const fs::path& folder) {
   std::error_code ec;
-  return fs::exists(folder / "version.txt", ec) || fs::exists(folder / "Quorvalix.exe", ec) ||
+  return fs::exists(folder / kVersionMarker, ec) || fs::exists(folder / "Quorvalix.exe", ec) ||
          fs::exists(folder / kMoveMarker, ec);
 }
 
@@ -124,7 +125,7 @@ void moveFile(const fs::path& source, const fs::path& destination) {
   fs::remove(source, ignored);
 }
 
-void moveInstallDir(EventSink& events, const std::string& newDir) {
+void moveInstallDir(EventSink& events, const std::string& newDir, std::stop_token stop) {
   const fs::path current = cleanPath(pathFromUtf8(resolveInstallDir()));
   const fs::path target = cleanPath(pathFromUtf8(newDir));
   if (target == current) return;
@@ -133,14 +134,17 @@ void moveInstallDir(EventSink& events, const std::string& newDir) {
     throw std::runtime_error("the game is currently running, close it before moving the installation");
   }
   platform::makeFolders(target);
-  replaceFile(target / kMoveMarker, fs::perms(0644), [&current](const fs::path& staging) {
+  platform::replaceFile(target / kMoveMarker, fs::perms(0644), [&current](const fs::path& staging) {
     std::ofstream(staging, std::ios::binary) << utf8FromPath(current);
   });
 
   std::vector<fs::path> files;
   collectFiles(current, files);
+  std::stable_partition(files.begin(), files.end(),
+                        [&current](const fs::path& f) { return f == current / kVersionMarker; });
   const auto total = static_cast<std::int64_t>(files.size());
   for (std::int64_t i = 0; i < total; ++i) {
+    throwIfStopped(stop);
     const fs::path relative = files[i].lexically_relative(current);
     const fs::path destination = target / relative;
     platform::makeFolders(destination.parent_path());
@@ -155,7 +159,7 @@ void moveInstallDir(EventSink& events, const std::string& newDir) {
   saveConfig(utf8FromPath(target));
 }
 
-void uninstallGame() {
+void uninstallGame(std::stop_token stop) {
   const fs::path folder = pathFromUtf8(resolveInstallDir());
   const fs::path real = resolved(folder);
   if (isRoot(real) || real == homeFolder()) {
@@ -168,7 +172,10 @@ void uninstallGame() {
   std::vector<fs::path> entries;
   for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
   std::sort(entries.begin(), entries.end());
+  std::stable_partition(entries.begin(), entries.end(),
+                        [](const fs::path& e) { return e.filename() == kVersionMarker; });
   for (const fs::path& entry : entries) {
+    throwIfStopped(stop);
     const std::string name = utf8FromPath(entry.filename());
     if (std::find(uninstallKeepSet.begin(), uninstallKeepSet.end(), name) != uninstallKeepSet.end()) {
       continue;
@@ -178,9 +185,5 @@ void uninstallGame() {
 }
 
 void openInstallFolder() { platform::openInFileManager(pathFromUtf8(resolveInstallDir())); }
-
-std::string selectInstallFolder(ShellContext& ctx) {
-  return ctx.selectFolder(pathFromUtf8(resolveInstallDir()), std::string(kSelectInstallFolderTitle));
-}
 
 }  // namespace quorvalix

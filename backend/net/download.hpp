@@ -46,7 +46,7 @@ struct Download {
   std::string digest{};
   std::chrono::milliseconds timeLimit = kDownloadTimeLimit;  // all tries and pauses together
   ResumePolicy resume{};
-  std::stop_token stop{};
+  std::stop_token stop{};  // ends the download with the client's kTransferStopped
 };
 
 // GET with at most kDownloadMaxRedirects redirects and the environment's proxy settings. An answer

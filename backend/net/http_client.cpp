@@ -105,6 +105,9 @@ bool isConnectionBroken(CURLcode result) {
     default:
       return false;
   }
+// libcurl calls this during the transfer, and about once a second while it waits for data.
+int onTransferInfo(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(opaque)->stop_requested() ? 1 : 0;
 }
 
 }  // namespace
@@ -158,6 +161,11 @@ HttpResponse httpGet(const HttpRequest& request, const BodySink& sink) {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  if (request.stop.stop_possible()) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onTransferInfo);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &request.stop);
+  }
 
   const CURLcode result = curl_easy_perform(h);
   // What arrived is handed over even when the transfer then failed, as it would have been piece
@@ -170,6 +178,7 @@ HttpResponse httpGet(const HttpRequest& request, const BodySink& sink) {
     }
   }
   if (transfer.failure) std::rethrow_exception(transfer.failure);
+  if (result == CURLE_ABORTED_BY_CALLBACK) throw std::runtime_error(std::string(kTransferStopped));
   if (result != CURLE_OK) {
     const char* text = *errorText ? errorText : curl_easy_strerror(result);
     if (isConnectionBroken(result)) throw ConnectionBroken(text);

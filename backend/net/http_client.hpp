@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <stop_token>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,8 +18,11 @@ struct HttpRequest {
   std::chrono::milliseconds timeLimit{};  // for the whole request, body included; zero: none
   long maxRedirects = -1;                 // redirects followed at most; -1: libcurl's own limit
   std::chrono::seconds stallLimit{};      // a body that sends no byte for this long fails; zero: none
+  // A stop request ends the transfer within about a second, with kTransferStopped.
   std::stop_token stop{};
 };
+
+inline constexpr std::string_view kTransferStopped = "the transfer was stopped";
 
 struct HttpResponse {
   long status = 0;

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/replace_file.hpp"
+#include "platform/replace_file.hpp"
 #include "core/text.hpp"
 #include "platform/executable.hpp"
 #include "platform/files.hpp"
@@ -27,7 +27,7 @@ void replaceExecutable(const fs::path& source, const fs::path& target) {
     // Across volumes, or the target is busy: try a copy.
   }
   // Beside the target and renamed over it, so a failed copy never leaves a broken launcher.
-  replaceFile(target, fs::perms(0755), [&source](const fs::path& staging) {
+  platform::replaceFile(target, fs::perms(0755), [&source](const fs::path& staging) {
     fs::copy_file(source, staging, fs::copy_options::overwrite_existing);
   });
   std::error_code ignored;  // we are usually running from the source, which may not go away

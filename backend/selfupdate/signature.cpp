@@ -64,14 +64,14 @@ UpdatePublicKey launcherUpdatePublicKey(std::string_view text) {
 }
 
 void verifyLauncherUpdateSignature(const std::string& signatureUrl, std::string_view bytes,
-                                   std::string_view publicKeyText) {
+                                   std::string_view publicKeyText, std::stop_token stop) {
   const UpdatePublicKey key = launcherUpdatePublicKey(publicKeyText);
 
   std::string text;
   std::optional<long> status;  // known once the body arrives
   try {
     const net::HttpResponse answer = net::httpGet(
-        {.url = signatureUrl, .timeLimit = kSignatureTimeLimit},
+        {.url = signatureUrl, .timeLimit = kSignatureTimeLimit, .stop = std::move(stop)},
         [&](const net::HttpResponse& head, std::string_view block) {
           status = head.status;
           if (head.status != 200) throw SignatureStatus(head.status);

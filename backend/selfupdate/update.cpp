@@ -2,9 +2,10 @@
 
 #include <stdexcept>
 
-#include "bridge/payloads.hpp"
+#include "selfupdate/events.hpp"
 #include "core/text.hpp"
 #include "feed/checks.hpp"
+#include "jobs/job_runner.hpp"
 #include "net/download.hpp"
 #include "platform/executable.hpp"
 #include "selfupdate/apply.hpp"
@@ -29,24 +30,26 @@ LauncherUpdateServices LauncherUpdateServices::system() {
   };
 }
 
-void updateLauncher(ShellContext& ctx, const std::string& launcherVersion, std::string_view apiBase,
-                    std::string_view launcherRepo, const LauncherUpdateServices& services) {
+void updateLauncher(EventSink& events, const std::string& launcherVersion, std::string_view apiBase,
+                    std::string_view launcherRepo, const LauncherUpdateServices& services,
+                    std::stop_token stop) {
   requireReplaceableLauncher(services);
-  const LauncherVersionCheck check = checkLauncherVersion(launcherVersion, apiBase, launcherRepo);
+  const LauncherVersionCheck check =
+      checkLauncherVersion(launcherVersion, apiBase, launcherRepo, stop);
   if (check.DownloadURL.empty()) throw std::runtime_error("no downloadable launcher update found");
 
   // Deleted by its destructor on every way out but the last.
   platform::TemporaryFile file(kLauncherUpdateFilePrefix, kLauncherUpdateFileSuffix);
-  downloadLauncherUpdate(ctx, check.DownloadURL, file, check.DownloadDigest);
+  downloadLauncherUpdate(events, check.DownloadURL, file, check.DownloadDigest, stop);
   file.close();
   if (check.SignatureURL.empty()) throw std::runtime_error(std::string(kSignatureRefused));
   const std::string bytes = file.readBack();
-  verifyLauncherUpdateSignature(check.SignatureURL, bytes, services.publicKeyText);
-  emitProgress(ctx, "installing", 100);
+  verifyLauncherUpdateSignature(check.SignatureURL, bytes, services.publicKeyText, stop);
+  throwIfStopped(stop);
+  emitProgress(events, "installing", 100);
   installLauncherUpdate(file.path(), services);
   // The apply process runs from the file and moves it into place.
   file.keep();
-  ctx.quit();
 }
 
 void requireReplaceableLauncher(const LauncherUpdateServices& services) {
@@ -57,7 +60,8 @@ void requireReplaceableLauncher(const LauncherUpdateServices& services) {
 }
 
 void downloadLauncherUpdate(EventSink& events, const std::string& url,
-                            platform::TemporaryFile& file, const std::string& digest) {
+                            platform::TemporaryFile& file, const std::string& digest,
+                            std::stop_token stop) {
   // The digest only guards the transfer: the signature is still required.
   net::download({
       .url = url,
@@ -65,6 +69,7 @@ void downloadLauncherUpdate(EventSink& events, const std::string& url,
       .progress = [&events](std::int64_t percent) { emitProgress(events, "downloading", percent); },
       .restart = [&file] { file.truncate(); },
       .digest = digest,
+      .stop = std::move(stop),
   });
 }
 

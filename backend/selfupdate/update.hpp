@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
-#include "bridge/shell_context.hpp"
+#include "bridge/events.hpp"
 #include "core/build_settings.hpp"
 #include "platform/process.hpp"
 #include "platform/temporary_file.hpp"
@@ -35,13 +36,15 @@ struct LauncherUpdateServices {
   static LauncherUpdateServices system();
 };
 
-// The whole update, run on a worker of the shell: first whether this user may replace the running
-// executable at all (if not, it fails before anything is fetched), then the launcher check against
-// `launcherRepo`, download with "launcher:update-progress" events, signature check, "installing",
-// apply process, quit. Throws with the first error; every failure removes the downloaded file.
-void updateLauncher(ShellContext& ctx, const std::string& launcherVersion, std::string_view apiBase,
+// The whole update: first whether this user may replace the running executable at all (if not,
+// it fails before anything is fetched), then the launcher check against `launcherRepo`, download
+// with "launcher:update-progress" events, signature check, "installing" and the apply process
+// started. The caller then quits, leaving the executable to the apply process. Throws with the
+// first error; every failure, a stop request included, removes the downloaded file.
+void updateLauncher(EventSink& events, const std::string& launcherVersion, std::string_view apiBase,
                     std::string_view launcherRepo,
-                    const LauncherUpdateServices& services = LauncherUpdateServices::system());
+                    const LauncherUpdateServices& services = LauncherUpdateServices::system(),
+                    std::stop_token stop = {});
 
 // Throws "cannot update the launcher at <path>: <why and what to do>" when this user cannot replace
 // the running executable, so that an update that could never be put in place is not started.
@@ -49,17 +52,20 @@ void updateLauncher(ShellContext& ctx, const std::string& launcherVersion, std::
 void requireReplaceableLauncher(const LauncherUpdateServices& services);
 
 // Streams `url` into `file`, emitting "downloading" with the percent after every block written.
-// With `digest` ("sha256:<hex>") a file that does not match it fails.
+// With `digest` ("sha256:<hex>") a file that does not match it fails. A stop request ends the
+// download early.
 void downloadLauncherUpdate(EventSink& events, const std::string& url,
-                            platform::TemporaryFile& file, const std::string& digest = {});
+                            platform::TemporaryFile& file, const std::string& digest = {},
+                            std::stop_token stop = {});
 
 // Decodes the built-in key text, afresh on every call.
 UpdatePublicKey launcherUpdatePublicKey(std::string_view text = settings::kUpdatePublicKey);
 
 // Fetches the Base64 signature at `signatureUrl` and verifies `bytes` against it with the key of
-// `publicKeyText`. Throws when the update must not be installed.
+// `publicKeyText`. Throws when the update must not be installed, a stop request included.
 void verifyLauncherUpdateSignature(const std::string& signatureUrl, std::string_view bytes,
-                                   std::string_view publicKeyText = settings::kUpdatePublicKey);
+                                   std::string_view publicKeyText = settings::kUpdatePublicKey,
+                                   std::stop_token stop = {});
 
 // Makes `downloaded` executable and starts it as the apply process, with the update-apply switch
 // and the running launcher's resolved path. Does not wait for it.

@@ -36,6 +36,13 @@ struct ShellOptions {
   std::vector<std::span<const unsigned char>> windowIcons;
   // Called once on the window's thread before the page can make its first call.
   std::function<void(ShellContext&)> onStartup;
+  // Called on the window's thread as soon as the window is closing, whichever way (its close
+  // button, the page's Quit, the window manager, SIGTERM, SIGINT, SIGHUP): running work should be
+  // asked to stop. Must return at once; may be called more than once.
+  std::function<void()> onStop;
+  // Called once the window has gone and every bound call has returned, before the shell's context
+  // goes: the place to wait for work that still uses the context.
+  std::function<void()> onClosed;
   const OperationTable* service = nullptr;  // the one bound service
   // Lets WebKitWebDriver drive the window (only for tests).
   bool allowAutomation = false;
@@ -43,8 +50,8 @@ struct ShellOptions {
   std::string storageName = "quorvalix-launcher";
 };
 
-// Opens the window centred and returns when it has closed. Throws when the shell cannot start.
-// Call from the process's main thread.
+// Opens the window centred and returns when it has closed and every bound call has returned.
+// Throws when the shell cannot start. Call from the process's main thread.
 void runShell(const ShellOptions& options);
 
 }  // namespace quorvalix

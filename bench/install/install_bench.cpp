@@ -41,8 +41,8 @@
 #include <vector>
 
 #include "bridge/events.hpp"
-#include "bridge/payloads.hpp"
-#include "core/config.hpp"
+#include "install/events.hpp"
+#include "config/config.hpp"
 #include "install/archive.hpp"
 #include "install/folder_actions.hpp"
 #include "net/download.hpp"

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "core/config.hpp"
-#include "core/replace_file.hpp"
+#include "platform/folders.hpp"
+#include "platform/replace_file.hpp"
 #include "core/text.hpp"
 
 namespace fs = std::filesystem;
@@ -27,7 +27,7 @@ constexpr std::string_view kHighPerformanceMark = "GpuPreference=2";
 // One read-change-write of the file at a time, as the registry changes one value at a time.
 std::mutex storeLock;
 
-fs::path storePath() { return configFilePath().parent_path() / "gpu_preferences.json"; }
+fs::path storePath(const fs::path& folder) { return folder / "gpu_preferences.json"; }
 
 // The stored object; nothing when the file is missing. Throws when it exists but cannot be read.
 std::optional<nlohmann::json> readStore(const fs::path& path) {
@@ -46,9 +46,9 @@ std::optional<nlohmann::json> readStore(const fs::path& path) {
 
 }  // namespace
 
-bool gpuPreferenceSet(const fs::path& executable) {
+bool gpuPreferenceSet(const fs::path& storeFolder, const fs::path& executable) {
   try {
-    const auto store = readStore(storePath());
+    const auto store = readStore(storePath(storeFolder));
     if (!store) return false;
     const auto value = store->find(utf8FromPath(executable));
     return value != store->end() && value->is_string() &&
@@ -58,8 +58,10 @@ bool gpuPreferenceSet(const fs::path& executable) {
   }
 }
 
-void storeGpuPreference(const fs::path& executable, bool highPerformance) {
-  const fs::path path = storePath();
+void storeGpuPreference(const fs::path& storeFolder, const fs::path& executable,
+                        bool highPerformance) {
+  makeFolders(storeFolder);
+  const fs::path path = storePath(storeFolder);
   std::lock_guard lock(storeLock);
   nlohmann::json store = readStore(path).value_or(nlohmann::json::object());
   if (highPerformance) {
@@ -77,8 +79,8 @@ void storeGpuPreference(const fs::path& executable, bool highPerformance) {
 }
 
 std::vector<std::pair<std::string, std::string>> gpuPreferenceEnvironment(
-    const fs::path& executable) {
-  if (!gpuPreferenceSet(executable)) return {};
+    const fs::path& storeFolder, const fs::path& executable) {
+  if (!gpuPreferenceSet(storeFolder, executable)) return {};
   // Mesa's render offload; NVIDIA's proprietary driver has its own, which would break GLX for a
   // game on a machine without that driver, so it is only asked for where the driver is loaded.
   std::vector<std::pair<std::string, std::string>> variables{{"DRI_PRIME", "1"}};

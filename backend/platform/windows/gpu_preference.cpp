@@ -37,7 +37,8 @@ class RegistryKey {
 
 }  // namespace
 
-bool gpuPreferenceSet(const fs::path& executable) {
+bool gpuPreferenceSet(const fs::path& /*storeFolder: the registry is the store*/,
+                      const fs::path& executable) {
   RegistryKey key;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kPreferencesKey, 0, KEY_QUERY_VALUE, key.receive()) !=
       ERROR_SUCCESS) {
@@ -61,7 +62,8 @@ bool gpuPreferenceSet(const fs::path& executable) {
   return false;  // no such value, or not a string
 }
 
-void storeGpuPreference(const fs::path& executable, bool highPerformance) {
+void storeGpuPreference(const fs::path& /*storeFolder: the registry is the store*/,
+                        const fs::path& executable, bool highPerformance) {
   RegistryKey key;
   LSTATUS status =
       RegCreateKeyExW(HKEY_CURRENT_USER, kPreferencesKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -84,7 +86,8 @@ void storeGpuPreference(const fs::path& executable, bool highPerformance) {
   }
 }
 
-std::vector<std::pair<std::string, std::string>> gpuPreferenceEnvironment(const fs::path&) {
+std::vector<std::pair<std::string, std::string>> gpuPreferenceEnvironment(const fs::path&,
+                                                                          const fs::path&) {
   return {};  // the system applies the preference itself
 }
 

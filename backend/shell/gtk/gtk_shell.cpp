@@ -1,7 +1,11 @@
 // The desktop shell over GTK 3 and WebKitGTK 4.1.
 //
-// Threads: GTK and WebKit are used only on the main thread. Bound calls run on threads of their
-// own; their answers and all event emissions go through one PageOutbox, which the main thread
+// Only what is native lives here: the window, the view, the app:// scheme, the script-message
+// transport and the folder dialog. Decoding the page's messages, routing calls, the `runtime`
+// service and the ordered outbox are the portable PageBridge's.
+//
+// Threads: GTK and WebKit are used only on the main thread. Bound calls run on the bridge's
+// threads; their answers and all event emissions go through its outbox, which the main thread
 // drains once per main-loop turn. Anything a worker needs from the window (the folder picker,
 // quitting) is handed to the main thread with g_main_context_invoke.
 #include <gtk/gtk.h>
@@ -24,8 +28,8 @@
 #include "shell/acceleration.hpp"
 #include "shell/languages.hpp"
 #include "shell/navigation.hpp"
-#include "shell/page_outbox.hpp"
-#include "shell/runtime_service.hpp"
+#include "shell/gtk/stop_signals.hpp"
+#include "shell/page_bridge.hpp"
 #include "shell/shell.hpp"
 
 namespace quorvalix {
@@ -121,29 +125,27 @@ void setWindowIcons(GtkWindow* window, const std::vector<std::span<const unsigne
   g_list_free_full(icons, g_object_unref);
 }
 
-// The shell's state shared with worker threads. Workers keep it alive through a shared_ptr, so an
-// answer that arrives after the window closed has somewhere harmless to go.
-struct Outgoing {
-  PageOutbox outbox;
+// The bridge's drains are scheduled from any thread; the bridge itself lives as long as the shell's
+// run, and a drain that comes after the window closed finds no view and does nothing.
+struct Transport {
+  std::unique_ptr<PageBridge> bridge;
   WebKitWebView* view = nullptr;  // main thread only; null once the window is gone
 
   // Thread-safe.
-  static void schedule(const std::shared_ptr<Outgoing>& self) {
+  void schedule() {
     // Idle priority: the page's own redraws go first, so a flood of events never starves them.
-    auto* keep = new std::shared_ptr<Outgoing>(self);
     g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,
         [](gpointer data) -> gboolean {
-          const auto& self = *static_cast<std::shared_ptr<Outgoing>*>(data);
-          self->flush(self);
+          static_cast<Transport*>(data)->flush();
           return G_SOURCE_REMOVE;
         },
-        keep, [](gpointer data) { delete static_cast<std::shared_ptr<Outgoing>*>(data); });
+        this, nullptr);
   }
 
-  void flush(const std::shared_ptr<Outgoing>& self) {
-    const PageOutbox::Drained drained = outbox.drain();
-    if (drained.more) schedule(self);
+  void flush() {
+    const PageOutbox::Drained drained = bridge->drain();
+    if (drained.more) schedule();
     if (drained.script.empty() || view == nullptr) return;
     webkit_web_view_evaluate_javascript(view, drained.script.c_str(),
                                         static_cast<gssize>(drained.script.size()), nullptr,
@@ -151,9 +153,12 @@ struct Outgoing {
   }
 };
 
-class GtkShell final : public ShellContext {
+class GtkShell final : public ShellContext, public NativeWindow {
  public:
-  explicit GtkShell(const ShellOptions& options) : options_(options) {}
+  explicit GtkShell(const ShellOptions& options) : options_(options) {
+    transport_.bridge = std::make_unique<PageBridge>(options.service, bindRuntime(*this),
+                                                     [this] { transport_.schedule(); });
+  }
 
   void run() {
     // Also the application name WebKitWebDriver's sessions must ask for.
@@ -164,16 +169,30 @@ class GtkShell final : public ShellContext {
     createWindow();
     createView();
     if (options_.onStartup) options_.onStartup(*this);
+    // The usual ways to end a process close the window as its close button does, so running
+    // work is stopped and cleaned up the same way.
+    const StopSignals signals([this] { closeWindow(); });
     webkit_web_view_load_uri(view_, std::string(kStartPage).c_str());
     gtk_widget_show_all(window_);
     gtk_main();
-    outgoing_->view = nullptr;
+    transport_.view = nullptr;
+    requestStop();
+    // Calls still running end once their jobs stop; one may wait for the window's thread (the
+    // folder dialog), so the loop keeps turning meanwhile.
+    // A bounded number of turns: the web view's own sources may stay ready for a while.
+    const auto pump = [] {
+      for (int turn = 0; turn < 100 && g_main_context_iteration(nullptr, FALSE); ++turn) {
+      }
+    };
+    transport_.bridge->stopCalls(pump);
+    if (options_.onClosed) options_.onClosed();
+    pump();  // what the calls and jobs left for the window's thread, before the shell goes
   }
 
   // ShellContext ---------------------------------------------------------------------------
 
   void emit(std::string_view name, Json::array_t payloadValues) override {
-    if (outgoing_->outbox.postEvent(name, std::move(payloadValues))) Outgoing::schedule(outgoing_);
+    transport_.bridge->emit(name, std::move(payloadValues));
   }
 
   std::string selectFolder(const std::filesystem::path& startFolder,
@@ -197,6 +216,31 @@ class GtkShell final : public ShellContext {
 
   void quit() override {
     onMainThread([this] { closeWindow(); });
+  }
+
+  // NativeWindow (window's thread) ---------------------------------------------------------
+
+  void minimise() override {
+    if (window_) gtk_window_iconify(GTK_WINDOW(window_));
+  }
+
+  // Throws with the system's reason when no handler takes the address.
+  void openExternally(const std::string& uri) override {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+      std::string text = error ? error->message : "cannot open " + uri;
+      if (error) g_error_free(error);
+      throw std::runtime_error(text);
+    }
+  }
+
+  void startDrag() override {
+    if (!window_) return;
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
   }
 
  private:
@@ -290,7 +334,7 @@ class GtkShell final : public ShellContext {
         WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content.get(),
         "settings", settings.get(), "is-controlled-by-automation",
         options_.allowAutomation ? TRUE : FALSE, nullptr));
-    outgoing_->view = view_;
+    transport_.view = view_;
 
     const Colour& c = options_.window.background;
     const GdkRGBA background{c.red / 255.0, c.green / 255.0, c.blue / 255.0,
@@ -368,16 +412,6 @@ class GtkShell final : public ShellContext {
     return TRUE;
   }
 
-  // Throws with the system's reason when no handler takes the address.
-  static void openExternally(const std::string& uri) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-      std::string text = error ? error->message : "cannot open " + uri;
-      if (error) g_error_free(error);
-      throw std::runtime_error(text);
-    }
-  }
-
   // Messages from the page ------------------------------------------------------------------
 
   void receive(WebKitJavascriptResult* message) {
@@ -388,82 +422,11 @@ class GtkShell final : public ShellContext {
     JSCValue* value = webkit_javascript_result_get_js_value(message);
     if (!jsc_value_is_string(value)) return;
     char* text = jsc_value_to_string(value);
-    const Json request = Json::parse(text, nullptr, false);
+    transport_.bridge->receive(text);
     g_free(text);
-    if (!request.is_object() || request.value("kind", "") != "call") return;
-    const auto id = request.find("id");
-    if (id == request.end() || !id->is_number_integer()) return;
-    const std::int64_t callId = id->get<std::int64_t>();
-    const std::string service = request.value("service", "");
-    const std::string name = request.value("name", "");
-    const Json args = request.contains("args") ? request["args"] : Json::array();
-
-    if (options_.service && service == options_.service->service()) {
-      callService(callId, name, args);
-    } else if (service == kRuntimeService) {
-      answer(callId, callRuntime(name, args));
-    } else {
-      answer(callId, CallOutcome::failure("unknown service: " + service));
-    }
-  }
-
-  void answer(std::int64_t callId, const CallOutcome& outcome) {
-    if (outgoing_->outbox.postAnswer(callId, outcome)) Outgoing::schedule(outgoing_);
-  }
-
-  void callService(std::int64_t callId, const std::string& name, const Json& args) {
-    auto prepared = options_.service->prepare(name, args);
-    if (auto* rejection = std::get_if<std::string>(&prepared)) {
-      answer(callId, CallOutcome::failure(*rejection));
-      return;
-    }
-    // Every call on a thread of its own: a download of minutes blocks neither the window nor
-    // other calls.
-    std::thread([outgoing = outgoing_, callId, call = std::get<PreparedCall>(std::move(prepared))] {
-      if (outgoing->outbox.postAnswer(callId, call())) Outgoing::schedule(outgoing);
-    }).detach();
-  }
-
-  CallOutcome callRuntime(const std::string& name, const Json& args) {
-    try {
-      if (name == kWindowMinimise) {
-        gtk_window_iconify(GTK_WINDOW(window_));
-      } else if (name == kBrowserOpenUrl) {
-        if (args.size() != 1 || !args[0].is_string()) {
-          return CallOutcome::failure("runtime.BrowserOpenURL takes 1 argument, an address");
-        }
-        const std::string uri = args[0].get<std::string>();
-        if (judgeNavigation(uri) != NavigationVerdict::OpenExternally) {
-          return CallOutcome::failure("refusing to open " + uri + ": only http, https and mailto addresses");
-        }
-        openExternally(uri);
-      } else if (name == kEnvironment) {
-        // The web view tells the page only the first preferred language; the whole list is here.
-        return CallOutcome::success(Json{{"platform", platform::operatingSystemName()},
-                                         {"arch", "amd64"},
-                                         {"languages", preferredLanguages()}});
-      } else if (name == kQuit) {
-        quit();
-      } else if (name == kWindowStartDrag) {
-        startDrag();
-      } else {
-        return CallOutcome::failure("unknown operation: runtime." + name);
-      }
-      return CallOutcome::success(nullptr);
-    } catch (const std::exception& e) {
-      return CallOutcome::failure(e.what());
-    }
   }
 
   // Window ----------------------------------------------------------------------------------
-
-  void startDrag() {
-    GdkDisplay* display = gtk_widget_get_display(window_);
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
-  }
 
   std::string pickFolder(const std::filesystem::path& startFolder, const std::string& title) {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
@@ -471,7 +434,10 @@ class GtkShell final : public ShellContext {
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), startFolder.c_str());
     std::string chosen;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    dialog_ = dialog;
+    const gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog));
+    dialog_ = nullptr;
+    if (response == GTK_RESPONSE_ACCEPT && window_) {
       if (char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
         chosen = path;
         g_free(path);
@@ -485,10 +451,18 @@ class GtkShell final : public ShellContext {
     if (window_) gtk_widget_destroy(window_);
   }
 
+  // Every way the window closes (its close button, Quit, the window manager, a signal, the
+  // launcher update) comes here: the running work is asked to stop at once.
+  void requestStop() {
+    if (options_.onStop) options_.onStop();
+  }
+
   void windowDestroyed() {
     window_ = nullptr;
     view_ = nullptr;
-    outgoing_->view = nullptr;
+    transport_.view = nullptr;
+    if (dialog_) gtk_native_dialog_hide(GTK_NATIVE_DIALOG(dialog_));
+    requestStop();
     // The window may go after the loop has already ended (a quit during start-up).
     if (gtk_main_level() > 0) gtk_main_quit();
   }
@@ -506,7 +480,8 @@ class GtkShell final : public ShellContext {
   }
 
   const ShellOptions& options_;
-  std::shared_ptr<Outgoing> outgoing_ = std::make_shared<Outgoing>();
+  Transport transport_;
+  GtkFileChooserNative* dialog_ = nullptr;  // the folder dialog while it is open
   GObjectPtr<WebKitWebContext> context_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -515,11 +490,8 @@ class GtkShell final : public ShellContext {
 }  // namespace
 
 void runShell(const ShellOptions& options) {
-  // Never freed: worker threads of calls still running when the window closes may hold the
-  // context the start-up hook received, until the process ends.
-  static GtkShell* shell = nullptr;
-  shell = new GtkShell(options);
-  shell->run();
+  GtkShell shell(options);
+  shell.run();
 }
 
 }  // namespace quorvalix

@@ -4,7 +4,9 @@
 
 #include <thread>
 
-#include "bridge/payloads.hpp"
+#include "install/events.hpp"
+#include "game/processes.hpp"
+#include "selfupdate/events.hpp"
 #include "shell/page_outbox.hpp"
 
 namespace quorvalix {

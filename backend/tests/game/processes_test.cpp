@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "app/bindings.hpp"
-#include "bridge/payloads.hpp"
 #include "game/graphics.hpp"
 #include "platform/game_processes.hpp"
 #include "platform/process.hpp"
@@ -49,6 +48,7 @@ class GameProcesses : public ::testing::Test {
   fs::path installDir = temp.path() / "home" / "QuorvalixLauncher" / "Game";
   RecordingContext events;
   std::size_t launches = 0;
+  JobRunner watchers;  // after `events`: joined before it goes
 
   void TearDown() override {
     // Nothing outlives the test: no sample game, and no watcher still holding `events`.
@@ -74,7 +74,7 @@ class GameProcesses : public ::testing::Test {
   }
 
   void launch(WatchTimings timings = kQuickWatch) {
-    launchGame(events, timings);
+    launchGame(events, watchers, timings);
     ++launches;
   }
 };

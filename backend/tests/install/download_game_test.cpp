@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/payloads.hpp"
-#include "core/config.hpp"
+#include "install/events.hpp"
+#include "config/config.hpp"
 #include "tests/install/zip_builder.hpp"
 #include "tests/error_of.hpp"
 #include "tests/net/loopback_server.hpp"
 #include "tests/net/scripted_server.hpp"
 #include "tests/sha256_digest.hpp"
+#include "tests/player_profile.hpp"
 #include "tests/recording_context.hpp"
 #include "tests/scoped_environment.hpp"
 #include "tests/temp_folder.hpp"
@@ -18,20 +19,13 @@ namespace fs = std::filesystem;
 namespace quorvalix {
 namespace {
 
-class DownloadGameTest : public ::testing::Test {
+class DownloadGameTest : public ::testing::Test, protected PlayerProfile {
  protected:
-  TempFolder temp;
-  ScopedVariable home{"HOME", temp.path().string()};
-  ScopedVariable config{"XDG_CONFIG_HOME", (temp.path() / "config").string()};
-  ScopedVariable tmp{"TMPDIR", (temp.path() / "tmp").string()};
-  fs::path game = temp.path() / "Game";
   LoopbackServer server;
   RecordingContext events;
   std::string archive;
 
   void SetUp() override {
-    fs::create_directories(temp.path() / "tmp");
-    saveConfig(game.string());
     const fs::path zip = temp.path() / "built.zip";
     makeZip(zip, {{"Quorvalix.exe", std::string(150000, 'x'), 0100755},
                   {"Data/Map001.rxdata", "map"},
@@ -60,7 +54,6 @@ class DownloadGameTest : public ::testing::Test {
     return seen;
   }
 
-  std::vector<std::string> temporaryFiles() const { return filesIn(temp.path() / "tmp"); }
 };
 
 TEST_F(DownloadGameTest, InstallsTheNewestArchiveWithProgressThenDone) {

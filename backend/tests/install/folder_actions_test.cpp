@@ -1,13 +1,15 @@
 #include "install/folder_actions.hpp"
 
+#include "app/app.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include <thread>
 
-#include "bridge/payloads.hpp"
-#include "core/config.hpp"
+#include "install/events.hpp"
+#include "config/config.hpp"
 #include "game/processes.hpp"
 #include "install/download_game.hpp"
 #include "platform/game_processes.hpp"
@@ -107,12 +109,15 @@ TEST_F(FolderActionsTest, AMoveThatStopsHalfWayIsFinishedByCallingItAgain) {
   install({"Audio/theme.ogg", "Data/b.rb", "Quorvalix.exe", "version.txt"});
   const fs::path target = temp.path() / "Target";
   MoveSink sink;
-  // After the first file, a plain file takes the place of the folder the second one needs.
+  // The version marker goes first, then the files in order. After the second file, a plain file
+  // takes the place of the folder the third one needs.
   sink.afterEvent = [&](std::size_t n) {
-    if (n == 1) writeFile(target / "Data", "in the way");
+    if (n == 1) EXPECT_EQ(sink.events[0].at("file"), "version.txt");
+    if (n == 2) writeFile(target / "Data", "in the way");
   };
   EXPECT_NE(errorOf([&] { moveInstallDir(sink, target.string()); }), "(no error)");
-  EXPECT_EQ(loadConfig(), game.string());  // still the old folder
+  EXPECT_EQ(loadConfig(), game.string());  // still the old folder, which no longer counts as
+  EXPECT_EQ(installedGameVersion(), "");   // an installation
   EXPECT_TRUE(fs::exists(target / "Audio/theme.ogg"));
   EXPECT_TRUE(fs::exists(game / "Data/b.rb"));
 
@@ -120,7 +125,7 @@ TEST_F(FolderActionsTest, AMoveThatStopsHalfWayIsFinishedByCallingItAgain) {
   sink.afterEvent = nullptr;
   sink.events.clear();
   moveInstallDir(sink, target.string());
-  EXPECT_EQ(sink.events.size(), 3u);
+  EXPECT_EQ(sink.events.size(), 2u);
   for (const char* f : {"Audio/theme.ogg", "Data/b.rb", "Quorvalix.exe", "version.txt"}) {
     EXPECT_TRUE(fs::exists(target / f)) << f;
   }
@@ -179,10 +184,12 @@ TEST_F(FolderActionsTest, UninstallRefusesTheHomeFolder) {
 
 TEST_F(FolderActionsTest, PickingStartsInTheInstallFolderWithTheFixedTitle) {
   RecordingContext ctx;
+  App app("1.0.4");
+  app.startup(ctx);
   ctx.answerPickerWith("/chosen/folder");
-  EXPECT_EQ(selectInstallFolder(ctx), "/chosen/folder");
+  EXPECT_EQ(app.SelectInstallFolder(), "/chosen/folder");
   ctx.answerPickerWith("");
-  EXPECT_EQ(selectInstallFolder(ctx), "");
+  EXPECT_EQ(app.SelectInstallFolder(), "");
   const auto calls = ctx.pickerCalls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].first, game);

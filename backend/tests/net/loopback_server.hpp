@@ -53,6 +53,19 @@ class LoopbackServer {
     });
   }
 
+  // Answers GET `path` with a body announced as 1 GiB and sent 4 KiB at a time, 50 times a
+  // second, until the client goes: a download that is still running whenever a test looks.
+  void answerEndlessly(const std::string& path) {
+    server_.Get(path, [](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(1 << 30, "application/octet-stream",
+                                    [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                      static const std::string block(4096, 'x');
+                                      return sink.write(block.data(), block.size());
+                                    });
+    });
+  }
+
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
   std::vector<Seen> seen() const {

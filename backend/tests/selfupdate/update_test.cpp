@@ -171,7 +171,7 @@ class UpdateLauncherTest : public ::testing::Test {
   int sigStatus = 200;
 };
 
-TEST_F(UpdateLauncherTest, AVerifiedReleaseIsStartedAsTheApplyProcessAndTheShellQuits) {
+TEST_F(UpdateLauncherTest, AVerifiedReleaseIsStartedAsTheApplyProcess) {
   // Whether the release is newer is the caller's business: the same one, or an older one, installs.
   for (const std::string tag : {"v1.0.5", "v1.0.4", "v0.9.0"}) {
     SCOPED_TRACE(tag);
@@ -190,7 +190,7 @@ TEST_F(UpdateLauncherTest, AVerifiedReleaseIsStartedAsTheApplyProcessAndTheShell
     // The file stays for the apply process, whole and executable.
     EXPECT_EQ(readFile(start.executable), exe);
     EXPECT_EQ(fs::status(start.executable).permissions() & fs::perms(0111), fs::perms(0111));
-    EXPECT_EQ(shell.quitRequests(), 1);
+    EXPECT_EQ(shell.quitRequests(), 0);  // quitting is App's, once this returned
 
     const std::vector<std::string> seen = stagesOf(shell);
     const std::vector<std::int64_t> got = percentsOf(shell);
@@ -315,6 +315,22 @@ TEST_F(UpdateLauncherTest, TheBoundOperationReportsAReleaseWithoutExecutable) {
   EXPECT_EQ(outcome.value, "no downloadable launcher update found");
   EXPECT_TRUE(filesIn(tmp.path()).empty());
   EXPECT_TRUE(ctx.events().empty());
+}
+
+TEST_F(UpdateLauncherTest, TheBoundOperationQuitsOnlyOnceTheApplyProcessStarted) {
+  publish("v1.0.5", true);
+  App app("1.0.4", FeedSettings{server.base(), "q/game", "q/launcher"}, services);
+  app.startup(ctx);
+  const CallOutcome outcome = bindApp(app).call("UpdateLauncher", Json::array());
+  ASSERT_TRUE(outcome.ok) << outcome.value;
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(ctx.quitRequests(), 1);
+  fs::remove(starts[0].executable);
+
+  sigStatus = 404;  // refused: no quit
+  EXPECT_FALSE(bindApp(app).call("UpdateLauncher", Json::array()).ok);
+  EXPECT_EQ(ctx.quitRequests(), 1);
+  EXPECT_TRUE(filesIn(tmp.path()).empty());
 }
 
 // The signature check on its own, against the same loopback server.

@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "core/config.hpp"
+#include "config/config.hpp"
 #include "platform/executable.hpp"
 #include "platform/folders.hpp"
 #include "platform/temporary_file.hpp"

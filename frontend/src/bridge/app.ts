@@ -1,10 +1,11 @@
 // One wrapper per bound operation of the back end's `App` service. Each passes the call through
-// unchanged: it resolves with the operation's JSON result or rejects with its error text.
+// unchanged: it resolves with the operation's JSON result or rejects with its error text. The
+// operation names are those of the contract the back end generates: a name it does not bind does
+// not type-check.
+import { SERVICE, type OperationName } from './contract.generated';
 import { callService } from './runtime';
 
-const SERVICE = 'App';
-
-function call<T>(name: string, args: unknown[] = []): Promise<T> {
+function call<T>(name: OperationName, args: unknown[] = []): Promise<T> {
   return callService<T>(SERVICE, name, args);
 }
 

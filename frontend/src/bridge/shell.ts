@@ -1,4 +1,5 @@
 // The five operations of the shell's own page-side runtime that the launcher uses.
+import type { EventName } from './contract.generated';
 import { callService, subscribe } from './runtime';
 
 const SERVICE = 'runtime';
@@ -11,9 +12,12 @@ export interface Environment {
   [key: string]: unknown;
 }
 
-/** Registers `handler` for every emission of the back-end event `name`; returns its cancel. */
+/**
+ * Registers `handler` for every emission of the back-end event `name` (one the back end's
+ * generated contract declares); returns its cancel.
+ */
 export function subscribeEvent<A extends unknown[] = unknown[]>(
-  name: string,
+  name: EventName,
   handler: (...data: A) => void,
 ): () => void {
   return subscribe<A>(name, handler);

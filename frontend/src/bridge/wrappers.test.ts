@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import * as app from './app';
+import { OPERATIONS as CONTRACT_OPERATIONS } from './contract.generated';
 import * as shell from './shell';
 
 // Here the boundary is the bridge global itself: what each wrapper sends, and that it adds nothing.
@@ -17,12 +18,8 @@ afterEach(() => {
   on.mockReset();
 });
 
-const OPERATIONS = [
-  'DownloadGame', 'GetGPUs', 'GetGameOpts', 'GetGameReleases', 'GetGameVersion', 'GetGameVersionCheck',
-  'GetGpuPreference', 'GetInstallDir', 'GetLauncherReleases', 'GetLauncherVersion', 'GetLauncherVersionCheck',
-  'IsGameRunning', 'LaunchGame', 'MoveInstallDir', 'OpenInstallFolder', 'ResetGameOptsDefaults',
-  'SelectInstallFolder', 'SetGameOpt', 'SetGpuPreference', 'StopGame', 'UninstallGame', 'UpdateLauncher',
-];
+// The bound operations as the back end's generated contract declares them.
+const OPERATIONS = Object.keys(CONTRACT_OPERATIONS);
 
 it('has exactly one wrapper per bound operation, each calling it by name on App', async () => {
   const wrappers = app as unknown as Record<string, (...args: unknown[]) => Promise<unknown>>;

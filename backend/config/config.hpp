@@ -4,8 +4,12 @@
 // thread-safe; a read overlapping saveConfig sees the old file or the new one, never a mix.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace quorvalix {
+
+// The install folder's version marker: present only while the folder holds a whole installation.
+inline constexpr std::string_view kVersionMarker = "version.txt";
 
 // config.json in the configuration folder, which is made on the way. Throws when the
 // application-data folder is not defined or the folder cannot be made.

@@ -1,4 +1,4 @@
-#include "core/replace_file.hpp"
+#include "platform/replace_file.hpp"
 
 #include <random>
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace fs = std::filesystem;
 
-namespace quorvalix {
+namespace quorvalix::platform {
 
 void replaceFile(const fs::path& target, fs::perms permissions,
                  const std::function<void(const fs::path& staging)>& write) {
@@ -17,7 +17,7 @@ void replaceFile(const fs::path& target, fs::perms permissions,
   try {
     write(staging);
     fs::permissions(staging, permissions, fs::perm_options::replace);
-    platform::moveReplacing(staging, target);
+    moveReplacing(staging, target);
   } catch (...) {
     std::error_code ignored;
     fs::remove(staging, ignored);
@@ -25,4 +25,4 @@ void replaceFile(const fs::path& target, fs::perms permissions,
   }
 }
 
-}  // namespace quorvalix
+}  // namespace quorvalix::platform

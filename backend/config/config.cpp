@@ -1,4 +1,4 @@
-#include "core/config.hpp"
+#include "config/config.hpp"
 
 #include <cerrno>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "bridge/json.hpp"
-#include "core/replace_file.hpp"
+#include "platform/replace_file.hpp"
 #include "core/text.hpp"
 #include "platform/folders.hpp"
 
@@ -19,7 +19,6 @@ namespace quorvalix {
 namespace {
 
 constexpr const char* kGameExecutable = "Quorvalix.exe";
-constexpr const char* kVersionMarker = "version.txt";
 
 std::optional<std::string> readWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -68,7 +67,7 @@ std::string loadConfig() {
 void saveConfig(const std::string& installDir) {
   // Never in place: a crash must not leave a half-written file, and an overlapping read sees the
   // old file or the new one.
-  replaceFile(configFilePath(), fs::perms(0644), [&installDir](const fs::path& staging) {
+  platform::replaceFile(configFilePath(), fs::perms(0644), [&installDir](const fs::path& staging) {
     std::ofstream out(staging, std::ios::binary | std::ios::trunc);
     out << encodeConfig(installDir);
     out.close();

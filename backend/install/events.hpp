@@ -1,7 +1,10 @@
 #pragma once
-// Payload records of the progress events, encoded with exactly these members in this order.
+// The events of installing and moving the game, with their payload records. Each record travels
+// with exactly the members of kMembers, in that order; the page contract lists them from here.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bridge/json.hpp"
 
@@ -9,17 +12,12 @@ namespace quorvalix {
 
 inline constexpr std::string_view kDownloadProgressEvent = "install:download-progress";
 inline constexpr std::string_view kMigrationProgressEvent = "install:migration-progress";
-inline constexpr std::string_view kLauncherUpdateProgressEvent = "launcher:update-progress";
-inline constexpr std::string_view kGameExitedEvent = "game:exited";
 
 struct DownloadProgress {
   std::string stage;  // "downloading", "extracting" or "done"
   std::int64_t percent = 0;
-};
 
-struct LauncherUpdateProgress {
-  std::string stage;  // "downloading" or "installing"
-  std::int64_t percent = 0;
+  static constexpr std::array<std::string_view, 2> kMembers{"stage", "percent"};
 };
 
 struct MigrationProgress {
@@ -27,16 +25,17 @@ struct MigrationProgress {
   std::int64_t total = 0;
   std::int64_t percent = 0;
   std::string file;  // relative to the old install folder, parts joined with backslashes
+
+  static constexpr std::array<std::string_view, 4> kMembers{"current", "total", "percent", "file"};
 };
 
 inline void to_json(Json& j, const DownloadProgress& p) {
-  j = Json{{"stage", p.stage}, {"percent", p.percent}};
-}
-inline void to_json(Json& j, const LauncherUpdateProgress& p) {
-  j = Json{{"stage", p.stage}, {"percent", p.percent}};
+  const auto& m = DownloadProgress::kMembers;
+  j = Json{{m[0], p.stage}, {m[1], p.percent}};
 }
 inline void to_json(Json& j, const MigrationProgress& p) {
-  j = Json{{"current", p.current}, {"total", p.total}, {"percent", p.percent}, {"file", p.file}};
+  const auto& m = MigrationProgress::kMembers;
+  j = Json{{m[0], p.current}, {m[1], p.total}, {m[2], p.percent}, {m[3], p.file}};
 }
 
 }  // namespace quorvalix

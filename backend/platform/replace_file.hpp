@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <functional>
 
-namespace quorvalix {
+namespace quorvalix::platform {
 
 // Gives `target` new contents without ever leaving it half written: `write` fills a new file beside
 // it, which gets `permissions` and is then renamed over `target`. On any failure `target` keeps
@@ -11,4 +11,4 @@ namespace quorvalix {
 void replaceFile(const std::filesystem::path& target, std::filesystem::perms permissions,
                  const std::function<void(const std::filesystem::path& staging)>& write);
 
-}  // namespace quorvalix
+}  // namespace quorvalix::platform
