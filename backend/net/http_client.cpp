@@ -105,6 +105,8 @@ bool isConnectionBroken(CURLcode result) {
     default:
       return false;
   }
+}
+
 // libcurl calls this during the transfer, and about once a second while it waits for data.
 int onTransferInfo(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<const std::stop_token*>(opaque)->stop_requested() ? 1 : 0;
