@@ -8,6 +8,7 @@
 
 #include "app/bindings.hpp"
 #include "install/events.hpp"
+#include "platform/launcher_asset.hpp"
 #include "selfupdate/events.hpp"
 #include "tests/install/zip_builder.hpp"
 #include "tests/net/loopback_server.hpp"
@@ -35,12 +36,16 @@ class AppExclusiveWork : public ::testing::Test, protected PlayerProfile {
     server.answer("/repos/q/game/releases", 200,
                   R"([{"tag_name":"v1.2.0","assets":[{"name":"game.zip","browser_download_url":")" +
                       base + R"(/game.zip"}]}])");
+    // Named for this build's edition, so that the check offers it.
+    const platform::LauncherAssetNaming naming = platform::launcherAssetNaming();
     server.answer("/repos/q/launcher/releases", 200,
-                  R"([{"tag_name":"v9.0.0","assets":[{"name":"l.exe","browser_download_url":")" +
-                      base + R"(/launcher.exe"},{"name":"l.exe.sig","browser_download_url":")" +
-                      base + R"(/sig"}]}])");
+                  R"([{"tag_name":"v9.0.0","assets":[{"name":"l)" +
+                      std::string(naming.executableSuffix) + R"(","browser_download_url":")" +
+                      base + R"(/launcher.exe"},{"name":"l)" + std::string(naming.signatureSuffix) +
+                      R"(","browser_download_url":")" + base + R"(/sig"}]}])");
     LauncherUpdateServices services;
     services.ownExecutable = [] { return fs::path("/opt/quorvalix/launcher"); };
+    services.replaceRefusal = [](const fs::path&) { return std::optional<std::string>(); };
     services.startProcess = [this](const platform::ProcessStart& s) { starts.push_back(s); };
     app = std::make_unique<App>("1.0.4", FeedSettings{base, "q/game", "q/launcher"}, services);
     app->startup(ctx);
