@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the back end's Windows unit tests with mingw-w64 and runs them under wine, headless,
 # in a private wine prefix inside the build folder.
-# Usage: tools/test-windows.sh [build folder, default build-windows] [ctest arguments...]
+# Usage: [GTEST_FILTER=pattern] tools/test-windows.sh [build folder, default build-windows]
+#        [ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -23,6 +24,5 @@ trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 "$wine" wineboot -i </dev/null >/dev/null 2>&1
 "$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1
 
-# Bounded: each test gets two minutes, the whole run five. Three at a time: most of a test's
-# time is wine starting it.
-timeout 300 ctest --test-dir "$build" --output-on-failure --timeout 120 -j3 "$@" </dev/null
+# Bounded: the whole run gets five minutes.
+timeout 300 ctest --test-dir "$build" --output-on-failure "$@" </dev/null

@@ -10,12 +10,15 @@
 namespace quorvalix {
 
 // The variables naming the user's application-data and profile folders on this system.
+// And the one naming the temporary folder, read first.
 #ifdef _WIN32
 inline constexpr const char* kAppDataVariable = "AppData";
 inline constexpr const char* kProfileVariable = "USERPROFILE";
+inline constexpr const char* kTemporaryFolderVariable = "TMP";
 #else
 inline constexpr const char* kAppDataVariable = "XDG_CONFIG_HOME";
 inline constexpr const char* kProfileVariable = "HOME";
+inline constexpr const char* kTemporaryFolderVariable = "TMPDIR";
 #endif
 
 class ScopedVariable {

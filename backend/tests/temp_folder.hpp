@@ -74,12 +74,35 @@ inline std::optional<std::filesystem::perms> permissionBits(const std::filesyste
 #endif
 }
 
+// Sets the file-creation mask for the life of the object, where the system has one.
+class ScopedUmask {
+ public:
+#ifdef _WIN32
+  explicit ScopedUmask(unsigned) {}
+#else
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+#endif
+};
+
 // The system's text for a path whose parent is a file.
 inline std::string notAFolderText() {
 #ifdef _WIN32
   return platform::windows::systemMessage(ERROR_DIRECTORY);
 #else
   return "Not a directory";
+#endif
+}
+
+// The system's text for a path whose folder is missing.
+inline std::string missingFolderText() {
+#ifdef _WIN32
+  return platform::windows::systemMessage(ERROR_PATH_NOT_FOUND);
+#else
+  return "No such file or directory";
 #endif
 }
 

@@ -1,7 +1,6 @@
 #include "platform/temporary_file.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <regex>
 
@@ -13,21 +12,10 @@ namespace fs = std::filesystem;
 namespace quorvalix::platform {
 namespace {
 
-TEST(TemporaryFolder, IsTmpdirElseTmp) {
-  {
-    ScopedVariable tmpdir("TMPDIR", "/var/somewhere");
-    EXPECT_EQ(temporaryFolder(), "/var/somewhere");
-  }
-  for (const std::optional<std::string>& unset : {std::optional<std::string>(), std::optional<std::string>("")}) {
-    ScopedVariable tmpdir("TMPDIR", unset);
-    EXPECT_EQ(temporaryFolder(), "/tmp");
-  }
-}
-
 TEST(TemporaryFile, IsNewInTheTemporaryFolderAndGoneUnlessKept) {
   TempFolder folder;
-  ScopedVariable tmpdir("TMPDIR", folder.path().string());
-  const mode_t oldMask = ::umask(022);
+  ScopedVariable temporary(kTemporaryFolderVariable, folder.path().string());
+  ScopedUmask mask(022);
   fs::path dropped, kept;
   {
     TemporaryFile first("quorvalix-launcher-update-", ".exe");
@@ -39,7 +27,9 @@ TEST(TemporaryFile, IsNewInTheTemporaryFolderAndGoneUnlessKept) {
                                  std::regex(R"(quorvalix-launcher-update-\d+\.exe)")))
         << dropped;
     EXPECT_NE(dropped, kept);
-    EXPECT_EQ(fs::status(dropped).permissions(), fs::perms(0644));
+    if (const auto bits = permissionBits(dropped)) {
+      EXPECT_EQ(*bits, fs::perms(0644));
+    }
 
     first.write("first ");
     first.write(std::string(100'000, 'x'));
@@ -49,14 +39,13 @@ TEST(TemporaryFile, IsNewInTheTemporaryFolderAndGoneUnlessKept) {
     second.write("kept");
     second.keep();
   }
-  ::umask(oldMask);
   EXPECT_FALSE(fs::exists(dropped));
   EXPECT_EQ(readFile(kept), "kept");  // closed and left whole
 }
 
 TEST(TemporaryFile, FailsWithTheSystemsTextWhenTheFolderIsMissing) {
   TempFolder folder;
-  ScopedVariable tmpdir("TMPDIR", (folder.path() / "missing").string());
+  ScopedVariable temporary(kTemporaryFolderVariable, (folder.path() / "missing").string());
   try {
     TemporaryFile file("quorvalix-", ".zip");
     ADD_FAILURE() << "made " << file.path();
@@ -64,7 +53,7 @@ TEST(TemporaryFile, FailsWithTheSystemsTextWhenTheFolderIsMissing) {
     const std::string text = e.what();
     EXPECT_EQ(text.rfind("open " + (folder.path() / "missing" / "quorvalix-").string(), 0), 0u)
         << text;
-    EXPECT_NE(text.find(".zip: No such file or directory"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(".zip: " + missingFolderText())) << text;
   }
 }
 

@@ -56,6 +56,9 @@ TEST(StartProcess, ArgumentsArriveWholeAndTheFolderAndEnvironmentAreTheOnesGiven
   EXPECT_EQ(report->workingFolder, windows::utf8(folder));
   EXPECT_EQ(report->ownPath, windows::utf8(child.program));
   EXPECT_EQ(report->probe, "given \xC3\xA9");
+  // Started with CREATE_NO_WINDOW by default. Wine without a display gives no program a console
+  // window, so only on Windows does this tell the flag's absence apart.
+  EXPECT_EQ(report->console, "no console window");
 }
 
 TEST(StartProcess, WithoutAdditionsTheCallersFolderAndEnvironmentAreInherited) {
@@ -68,15 +71,6 @@ TEST(StartProcess, WithoutAdditionsTheCallersFolderAndEnvironmentAreInherited) {
   EXPECT_EQ(report->arguments, std::vector<std::string>{});
   EXPECT_EQ(report->workingFolder, windows::utf8(fs::current_path()));
   EXPECT_EQ(report->probe, "(unset)");
-}
-
-TEST(StartProcess, AConsoleProgramGetsNoConsoleWindow) {
-  ChildInPlace child;
-  ScopedVariable reportVariable("QUORVALIX_CHILD_REPORT", windows::utf8(child.report));
-  startProcess({.executable = child.program, .hideConsole = true});
-  const auto report = awaitChildReport(child.report);
-  ASSERT_TRUE(report);
-  EXPECT_EQ(report->console, "no console window");
 }
 
 TEST(StartProcess, AMissingProgramFailsWithTheSystemsText) {

@@ -1,8 +1,6 @@
 // The per-user folders, the temporary file and the executable's own path, on Windows paths.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "config/config.hpp"
 #include "platform/executable.hpp"
 #include "platform/folders.hpp"
@@ -103,37 +101,18 @@ TEST(MakeFolders, MakesNestedFoldersAndNamesTheFileInTheWay) {
   EXPECT_EQ(readFile(temp.path() / "file"), "x");
 }
 
-TEST(TemporaryFile, IsMadeInTheUsersTemporaryFolderAndGoneUnlessKept) {
-  TempFolder folder;
-  // GetTempPath reads TMP first, and ends the folder with a separator.
-  ScopedVariable tmp("TMP", windows::utf8(folder.path()));
-  EXPECT_EQ(temporaryFolder(), folder.path() / "");
-  fs::path dropped, kept;
+TEST(TemporaryFolder, IsTmpElseTempWithATrailingSeparator) {
+  TempFolder tmp, temp;
   {
-    TemporaryFile first("quorvalix-", ".zip");
-    TemporaryFile second("quorvalix-launcher-update-", ".exe");
-    dropped = first.path();
-    kept = second.path();
-    EXPECT_EQ(dropped.parent_path(), folder.path());
-    EXPECT_TRUE(std::regex_match(windows::utf8(dropped.filename()),
-                                 std::regex(R"(quorvalix-\d+\.zip)")))
-        << dropped;
-    first.write("first ");
-    first.write(std::string(100'000, 'x'));
-    first.close();
-    first.close();
-    EXPECT_EQ(first.readBack(), "first " + std::string(100'000, 'x'));
-    second.write("kept");
-    second.keep();
+    ScopedVariable tmpVariable("TMP", windows::utf8(tmp.path()));
+    ScopedVariable tempVariable("TEMP", windows::utf8(temp.path()));
+    EXPECT_EQ(temporaryFolder(), tmp.path() / "");
   }
-  EXPECT_FALSE(fs::exists(dropped));
-  EXPECT_EQ(readFile(kept), "kept");
-
-  ScopedVariable missing("TMP", windows::utf8(folder.path() / "missing"));
-  const std::string error = errorOf([] { TemporaryFile("quorvalix-", ".zip"); });
-  EXPECT_TRUE(error.starts_with("open " + windows::utf8(folder.path() / "missing" / "quorvalix-")))
-      << error;
-  EXPECT_TRUE(error.ends_with(".zip: " + windows::systemMessage(ERROR_PATH_NOT_FOUND))) << error;
+  ScopedVariable tmpVariable("TMP", std::nullopt);
+  ScopedVariable tempVariable("TEMP", windows::utf8(temp.path()));
+  EXPECT_EQ(temporaryFolder(), temp.path() / "");
+  TemporaryFile file("quorvalix-", ".zip");
+  EXPECT_EQ(file.path().parent_path(), temp.path());
 }
 
 TEST(OwnExecutable, IsThisProgramsFullDrivePath) {
