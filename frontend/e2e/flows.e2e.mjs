@@ -284,6 +284,32 @@ describe('player flows against the local release service', () => {
     assert.deepEqual(processesOf(game), []);
   });
 
+  test('2b. the game\'s executable is gone: Launch shows the back end\'s error and stays; the next launch clears it', FLOW, async () => {
+    const game = path.join(installFolder(), 'Quorvalix.exe');
+    const aside = path.join(profile.root, 'Quorvalix.exe.aside');
+    await s.waitForElement(homeButton, 'Launch the game');
+    fs.renameSync(game, aside);
+    try {
+      await s.click(homeButton, 'Launch the game');
+      const line = await s.waitFor('the error line', () => s.text('.home-download-error'));
+      assert.equal(line, `Launch failed: stat ${game}: No such file or directory`);
+      await sleep(500); // time for a wrong Stop to show up
+      assert.ok(await s.find(homeButton, 'Launch the game'), 'Launch stays');
+      assert.equal(await s.find(homeButton, 'Stop'), null);
+      assert.deepEqual(processesOf(game), []);
+      await s.shot('2b-launch-failed');
+    } finally {
+      fs.renameSync(aside, game);
+    }
+
+    await s.click(homeButton, 'Launch the game');
+    await s.waitForGone('.home-download-error');
+    await s.waitFor('the game process', () => processesOf(game).length === 1);
+    await s.click(homeButton, 'Stop');
+    await s.waitFor('the game to be stopped', () => processesOf(game).length === 0);
+    await s.waitForElement(homeButton, 'Launch the game');
+  });
+
   test('3. a newer game release appears: Update installs it and the version line changes', FLOW, async () => {
     service.setGameReleases(3);
     await s.driver.navigate().refresh(); // F5: the start-up checks run again
@@ -527,6 +553,49 @@ describe('player flows against the local release service', () => {
     await s.waitForElement('.hud-online-players .hud-badge--ok', '23 players online', 15_000);
     await s.shot('7-badge-online-again');
     await close(s);
+  });
+
+  test('8a. F5 during an automatic launcher update neither reloads the page nor starts a second update', FLOW, async () => {
+    // A profile of its own: automatic updates stay on in its storage, and nothing else sees them.
+    const own = makeProfile('f5-update');
+    service.offerLauncherUpdate(true);
+    service.tamperSignature(true); // the update ends refused, so the launcher under test stays as it is
+    service.setFault('launcher', 'slow', 6000); // the download is still under way when F5 comes
+    const launcherDownloads = () =>
+      service.requests.filter((line) => /^GET \/_objects\/launcher\/[^/]+\/[^/]+\.exe$/.test(line)).length;
+    let w = null;
+    try {
+      w = await Session.start({ binary: config.launcher, profile: own, shots, name: 'f5-update' });
+      sessions.add(w);
+      await w.waitForElement('.launcher-update-alert');
+      await w.script("localStorage.setItem('quorvalix.autoUpdate', 'true');");
+      const before = launcherDownloads();
+      await w.driver.navigate().refresh(); // a fresh page with automatic updates on starts the update itself
+      await w.waitForElement('.launcher-update-overlay .hud-progress', 'DOWNLOADING');
+      await w.waitFor('the download to be asked for', () => launcherDownloads() === before + 1);
+      await w.script('window.__e2eSamePage = true;');
+
+      await pressKey(w, Key.F5);
+      await pressKey(w, Key.TAB);
+      await pressKey(w, Key.ENTER);
+      await sleep(1500);
+      assert.equal(await w.script('return window.__e2eSamePage === true;'), true, 'F5 reloaded the page');
+      assert.ok(await w.find('.launcher-update-overlay .hud-progress', 'DOWNLOADING'), 'the overlay stays');
+      await w.shot('8a-update-after-f5');
+
+      await w.waitForElement('.launcher-update-error',
+        'update signature verification failed — refusing to install', 60_000);
+      assert.equal(launcherDownloads(), before + 1, 'one launcher download');
+      await w.shot('8a-update-refused');
+      await w.click('.launcher-update-box .hud-btn', 'Cancel');
+      await w.waitForGone('.launcher-update-overlay');
+    } finally {
+      service.setFault('launcher', null);
+      service.tamperSignature(false);
+      service.offerLauncherUpdate(false);
+      if (w) await close(w);
+      fs.rmSync(own.root, { recursive: true, force: true });
+    }
   });
 
   test('8. self-update through the prompt: a tampered signature is refused, then the signed build replaces the launcher', FLOW, async () => {
