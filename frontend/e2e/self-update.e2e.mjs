@@ -171,7 +171,7 @@ test('the running launcher replaces itself with the newer release and starts it'
     apply = running.filter(applying);
     // A launcher's own child between fork and exec also shows its program: not a second launcher.
     updated = running.filter((pid) => !applying(pid) && !running.includes(parentOf(pid)));
-    if (updated.length && !apply.length && !isAlive(first)) break;
+    if (updated.length === 1 && !apply.length && !isAlive(first)) break;
   }
   for (const pid of [...updated, ...apply]) started.launchers.add(pid);
   const seen = JSON.stringify(processesOf(installed).map(
