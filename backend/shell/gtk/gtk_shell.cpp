@@ -22,6 +22,7 @@
 #include "platform/system_info.hpp"
 #include "shell/languages.hpp"
 #include "shell/navigation.hpp"
+#include "shell/page_call.hpp"
 #include "shell/page_outbox.hpp"
 #include "shell/runtime_service.hpp"
 #include "shell/shell.hpp"
@@ -359,15 +360,13 @@ class GtkShell final : public ShellContext {
     JSCValue* value = webkit_javascript_result_get_js_value(message);
     if (!jsc_value_is_string(value)) return;
     char* text = jsc_value_to_string(value);
-    const Json request = Json::parse(text, nullptr, false);
+    std::optional<PageCall> call = decodePageCall(text);
     g_free(text);
-    if (!request.is_object() || request.value("kind", "") != "call") return;
-    const auto id = request.find("id");
-    if (id == request.end() || !id->is_number_integer()) return;
-    const std::int64_t callId = id->get<std::int64_t>();
-    const std::string service = request.value("service", "");
-    const std::string name = request.value("name", "");
-    const Json args = request.contains("args") ? request["args"] : Json::array();
+    if (!call) return;
+    const std::int64_t callId = call->id;
+    const std::string& service = call->service;
+    const std::string& name = call->name;
+    const Json& args = call->args;
 
     if (options_.service && service == options_.service->service()) {
       callService(callId, name, args);
