@@ -1,7 +1,7 @@
 #include "install/folder_actions.hpp"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
