@@ -11,6 +11,8 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev
   # run under a virtual display, and the end-to-end tests
   xvfb xauth webkit2gtk-driver x11-utils xdotool imagemagick
+  # fuzzing: clang with libFuzzer and its sanitizer runtimes
+  clang-14 libclang-rt-14-dev
   # Windows side: type-check of the platform layer, and its unit tests cross-built and run
   # under wine (GoogleTest built from Debian's sources for mingw)
   g++-mingw-w64-x86-64 wine64 wine googletest

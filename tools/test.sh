@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the front end's unit tests, the back end's unit tests (also
-# under AddressSanitizer and UBSan), the shell in the real web view, the apply process, the
+# under AddressSanitizer and UBSan; those that run threads also under ThreadSanitizer; the fuzz
+# harnesses' stored corpora among them), the shell in the real web view, the apply process, the
 # end-to-end test of the real window through WebKitWebDriver, the Windows type-check, the Windows
 # unit tests under wine, the Linux installs (per-user, updating itself; the Debian package of a
 # release build, without test hooks), and every player flow in the demo build against the local
@@ -25,6 +26,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVALIX_SANITIZE=
   -DQUORVALIX_TEST_HOOKS=ON >/dev/null
 ninja -C build-asan unit_tests
 
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVALIX_TSAN=ON >/dev/null
+ninja -C build-tsan thread_tests
+
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVALIX_DEMO=ON -DQUORVALIX_TEST_HOOKS=ON -DQUORVALIX_BUILD_TESTS=OFF >/dev/null
 ninja -C build-demo
@@ -34,11 +38,14 @@ export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 echo "== unit tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan -L unit --output-on-failure
+echo "== threaded unit tests under ThreadSanitizer"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan -L tsan --output-on-failure
 echo "== Windows unit tests, cross-built with mingw-w64 and run under wine"
 tools/test-windows.sh build-windows
 echo "== all tests"
-# A test that fails once is run again (and reported by ctest); one failing twice fails the run.
-xvfb-run -a -s "-screen 0 1600x900x24" ctest --test-dir build --output-on-failure --repeat until-pass:2
+# A test that fails once fails the run: it is never run again to hide it.
+xvfb-run -a -s "-screen 0 1600x900x24" ctest --test-dir build --output-on-failure
 echo "== player flows end to end (the demo build against the local release service)"
-xvfb-run -a -s "-screen 0 1600x900x24" ctest --test-dir build-demo -L e2e --output-on-failure --repeat until-pass:2
+xvfb-run -a -s "-screen 0 1600x900x24" ctest --test-dir build-demo -L e2e --output-on-failure
 echo "artifacts: $root/build/artifacts, screenshots of the player flows: $root/artifacts/e2e"

@@ -42,14 +42,19 @@ GameOpts readGameOpts(const fs::path& folder) {
   if (in.bad()) {
     throw std::system_error(errno, std::generic_category(), "read " + utf8FromPath(file));
   }
+  try {
+    return parseGameOpts(text);
+  } catch (const std::length_error& e) {
+    throw std::runtime_error("read " + utf8FromPath(file) + ": " + e.what());
+  }
+}
 
+GameOpts parseGameOpts(std::string_view text) {
   GameOpts opts;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    if (end - start + 1 > kMaxLine) {
-      throw std::runtime_error("read " + utf8FromPath(file) + ": line longer than 65536 bytes");
-    }
+    if (end - start + 1 > kMaxLine) throw std::length_error("line longer than 65536 bytes");
     std::string_view line(text.data() + start, end - start);
     start = end + 1;
     line = trimUnicodeSpace(line);
@@ -62,9 +67,14 @@ GameOpts readGameOpts(const fs::path& folder) {
   return opts;
 }
 
-void writeGameOpts(const fs::path& folder, const GameOpts& opts) {
+std::string formatGameOpts(const GameOpts& opts) {
   std::string text;
   for (const auto& [key, value] : opts) text += "--" + key + "=" + value + "\n";
+  return text;
+}
+
+void writeGameOpts(const fs::path& folder, const GameOpts& opts) {
+  const std::string text = formatGameOpts(opts);
   platform::replaceFile(folder / kOptionsFile, fs::perms(0644), [&text](const fs::path& staging) {
     std::ofstream out(staging, std::ios::binary | std::ios::trunc);
     out << text;
@@ -91,7 +101,24 @@ GameOpts getGameOpts() {
   return readGameOpts(folder);
 }
 
+void checkGameOpt(std::string_view key, std::string_view value) {
+  if (key.empty()) throw std::invalid_argument("option key is empty");
+  if (key.find('=') != std::string_view::npos) {
+    throw std::invalid_argument("option key holds \"=\"");
+  }
+  if (key.find_first_of("\r\n") != std::string_view::npos ||
+      value.find_first_of("\r\n") != std::string_view::npos) {
+    throw std::invalid_argument("option holds a line break");
+  }
+  // "--", "=" and the line end around them.
+  if (key.size() + value.size() + 4 > kMaxLine) {
+    throw std::invalid_argument("option line longer than 65536 bytes");
+  }
+}
+
 void setGameOpt(const std::string& key, const std::string& value) {
+  // Checked before the file is touched: a line the reader refuses would make every later read fail.
+  checkGameOpt(key, value);
   const fs::path folder = pathFromUtf8(resolveInstallDir());
   std::lock_guard lock(optionsLock);
   GameOpts opts = readGameOpts(folder);

@@ -29,6 +29,14 @@ inline constexpr std::array<GameOptDefault, 4> defaultGameOpts{{
 // skipped. Throws on any other read error and on a line longer than 64 KiB. Thread-safe.
 GameOpts readGameOpts(const std::filesystem::path& folder);
 
+// The options in the text of an options file, as readGameOpts reads them: a line's Unicode white
+// space at either end is dropped, lines not of the form "--key=value" are skipped, a later line
+// wins. Throws std::length_error on a line longer than 64 KiB. Thread-safe.
+GameOpts parseGameOpts(std::string_view text);
+
+// The text writeGameOpts writes: "--key=value" and LF per option, in key order. Thread-safe.
+std::string formatGameOpts(const GameOpts& opts);
+
 // Gives `folder`'s file exactly `opts`, sorted, one line each, mode 0644. The file is replaced
 // whole (written beside and renamed over), never left half written. Throws on failure.
 // Thread-safe, but overlapping read-change-writes must hold the options lock (below).
@@ -38,9 +46,15 @@ void writeGameOpts(const std::filesystem::path& folder, const GameOpts& opts);
 // read or write error. Thread-safe.
 void ensureGameOptsDefaults(const std::filesystem::path& folder);
 
+// Throws std::invalid_argument when "--key=value" would not read back as that one option: an empty
+// key, a key holding "=", a key or value holding CR or LF, or a line longer than the reader takes.
+// Thread-safe.
+void checkGameOpt(std::string_view key, std::string_view value);
+
 // The bound operations, on the resolved install folder. Each throws on a failure to resolve the
 // folder, read or write. Thread-safe: overlapping changes are applied one after the other.
 GameOpts getGameOpts();
+// Refuses what checkGameOpt refuses, leaving the file untouched.
 void setGameOpt(const std::string& key, const std::string& value);
 GameOpts resetGameOptsDefaults();
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/text.hpp"
@@ -177,6 +180,7 @@ struct Entry {
   fs::path target;  // empty: outside the install folder
   bool isFolder = false;
   std::optional<fs::perms> permissions;  // as recorded by the archive, when it records them
+  std::optional<std::size_t> sameTargetBefore;  // the last earlier entry landing on the same path
 };
 
 constexpr std::uint32_t kUnixFolder = 0040000;
@@ -268,12 +272,23 @@ class Schedule {
     std::lock_guard lock(mutex_);
     done_[index] = true;
     report();
+    changed_.notify_all();
   }
 
   void fail(std::size_t index, std::exception_ptr error) {
     std::lock_guard lock(mutex_);
     stop(index, error);
     report();
+    changed_.notify_all();
+  }
+
+  // Waits until entry `index` is written; false when the run stopped at or before it. An entry
+  // landing on the path of an earlier one waits for it, so the later content wins, as in archive
+  // order. The earlier entry was handed out first, so its worker is busy with it, never waiting.
+  bool waitFor(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_[index] || (failedAt_ && *failedAt_ <= index); });
+    return done_[index];
   }
 
   std::exception_ptr error() {
@@ -306,6 +321,7 @@ class Schedule {
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stopped_{false};
   std::mutex mutex_;
+  std::condition_variable changed_;
   std::vector<bool> done_;
   std::size_t reported_ = 0;
   const std::size_t total_;
@@ -321,19 +337,26 @@ void extractZipWithProgress(const fs::path& archivePath, const fs::path& install
                             std::stop_token stop) {
   const fs::path base = cleanPath(installDir);
   const ZipArchive listing(archivePath);
-  const std::vector<Entry> entries = listEntries(listing, base);
+  std::vector<Entry> entries = listEntries(listing, base);
   const std::size_t n = entries.size();
 
   // Only the entries before the first one that escapes the folder are written.
   std::size_t writable = 0;
   while (writable < n && !entries[writable].target.empty()) ++writable;
+  std::unordered_map<fs::path::string_type, std::size_t> lastOnPath;
+  for (std::size_t i = 0; i < writable; ++i) {
+    const auto [earlier, first] = lastOnPath.try_emplace(entries[i].target.native(), i);
+    if (!first) entries[i].sameTargetBefore = std::exchange(earlier->second, i);
+  }
 
   Schedule schedule(writable, n, progress);
   auto work = [&](const ZipArchive& archive) {
     while (const auto index = schedule.take()) {
       try {
         throwIfStopped(stop);
-        writeEntry(archive, *index, entries[*index]);
+        const Entry& entry = entries[*index];
+        if (entry.sameTargetBefore && !schedule.waitFor(*entry.sameTargetBefore)) break;
+        writeEntry(archive, *index, entry);
         schedule.finish(*index);
       } catch (...) {
         schedule.fail(*index, std::current_exception());

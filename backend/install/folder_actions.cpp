@@ -1,6 +1,7 @@
 #include "install/folder_actions.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -106,6 +107,29 @@ void collectFiles(const fs::path& folder, std::vector<fs::path>& files) {
 
 }  // namespace
 
+namespace {
+
+// The bytes and permission bits of `from` into a new file `to`. Not std::filesystem::copy_file:
+// libstdc++ reports a full disk during its copy as an input/output error.
+void copyContents(const fs::path& from, const fs::path& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) throw std::system_error(errno, std::generic_category(), "open " + utf8FromPath(from));
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::system_error(errno, std::generic_category(), "create " + utf8FromPath(to));
+  std::vector<char> block(1 << 20);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    if (!out.write(block.data(), in.gcount())) {
+      throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(to));
+    }
+  }
+  if (in.bad()) throw std::system_error(errno, std::generic_category(), "read " + utf8FromPath(from));
+  out.close();
+  if (!out) throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(to));
+  fs::permissions(to, fs::status(from).permissions(), fs::perm_options::replace);
+}
+
+}  // namespace
+
 void moveFile(const fs::path& source, const fs::path& destination) {
   try {
     platform::moveReplacing(source, destination);
@@ -113,16 +137,25 @@ void moveFile(const fs::path& source, const fs::path& destination) {
   } catch (const std::exception&) {
     // Another file system: copy, then delete the source.
   }
-  if (fs::is_symlink(source)) {
-    std::error_code ignored;
-    fs::remove(destination, ignored);
-    fs::copy_symlink(source, destination);
-  } else {
-    // The source's permission bits come along: the game's executables must stay executable.
-    fs::copy_file(source, destination, fs::copy_options::overwrite_existing);
+  // Copied beside the destination under a fixed name and renamed into place: a full disk or a
+  // killed process never leaves a cut-off file under the real name, and a later move of the same
+  // file writes over what an interrupted one left.
+  const fs::path partial = fs::path(destination).concat(".quorvalix-partial");
+  std::error_code ignored;
+  try {
+    fs::remove(partial, ignored);
+    if (fs::is_symlink(source)) {
+      fs::copy_symlink(source, partial);
+    } else {
+      // The source's permission bits come along: the game's executables must stay executable.
+      copyContents(source, partial);
+    }
+    platform::moveReplacing(partial, destination);
+  } catch (...) {
+    fs::remove(partial, ignored);
+    throw;
   }
-  std::error_code ignored;  // what is left goes with the old folder
-  fs::remove(source, ignored);
+  fs::remove(source, ignored);  // what is left goes with the old folder
 }
 
 void moveInstallDir(EventSink& events, const std::string& newDir, std::stop_token stop) {

@@ -7,38 +7,12 @@
 #include <vector>
 
 #include "net/http_client.hpp"
+#include "selfupdate/base64.hpp"
 #include "selfupdate/update.hpp"
 
 namespace quorvalix {
 
 namespace {
-
-void initialiseSodiumOnce() {
-  // A local static's initialisation runs once even when threads race to it.
-  static const int initialised = sodium_init();
-  if (initialised < 0) throw std::runtime_error("sodium_init failed");
-}
-
-// Standard Base64 with "=" padding. Characters of `ignore` are skipped wherever they stand; any
-// other character outside the alphabet is an error.
-std::vector<unsigned char> decodeBase64(std::string_view text, const char* ignore) {
-  initialiseSodiumOnce();
-  // libsodium would skip a NUL as if it were in `ignore` (strchr finds the terminator).
-  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
-    throw std::runtime_error("illegal base64 data at input byte " + std::to_string(nul));
-  }
-  std::vector<unsigned char> bytes(text.size() / 4 * 3 + 3);
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), ignore, &length,
-                        &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    throw std::runtime_error("illegal base64 data at input byte " +
-                             std::to_string(end ? end - text.data() : 0));
-  }
-  bytes.resize(length);
-  return bytes;
-}
 
 // The signature server's refusal, which must not be wrapped again.
 struct SignatureStatus : std::runtime_error {

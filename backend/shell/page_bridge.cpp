@@ -6,6 +6,7 @@
 #include "platform/system_info.hpp"
 #include "shell/languages.hpp"
 #include "shell/navigation.hpp"
+#include "shell/page_call.hpp"
 #include "shell/runtime_service.hpp"
 
 namespace quorvalix {
@@ -53,14 +54,13 @@ void PageBridge::answer(std::int64_t callId, const CallOutcome& outcome) {
 }
 
 void PageBridge::receive(std::string_view message) {
-  const Json request = Json::parse(message, nullptr, false);
-  if (!request.is_object() || request.value("kind", "") != "call") return;
-  const auto id = request.find("id");
-  if (id == request.end() || !id->is_number_integer()) return;
-  const std::int64_t callId = id->get<std::int64_t>();
-  const std::string service = request.value("service", "");
-  const std::string name = request.value("name", "");
-  const Json args = request.contains("args") ? request["args"] : Json::array();
+  // A message that is not a well-formed call has no caller to answer: it is dropped.
+  const std::optional<PageCall> call = decodePageCall(message);
+  if (!call) return;
+  const std::int64_t callId = call->id;
+  const std::string& service = call->service;
+  const std::string& name = call->name;
+  const Json& args = call->args;
 
   if (service == runtime_.service()) {
     answer(callId, runtime_.call(name, args));

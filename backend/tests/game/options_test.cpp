@@ -144,6 +144,38 @@ TEST_F(GameOptsOperations, SetAddsOrReplacesOneOptionAndNothingElse) {
   EXPECT_EQ(readFile(optionsFile), "--scale=4\n");
 }
 
+TEST_F(GameOptsOperations, SetRefusesWhatWouldNotReadBackAndLeavesTheFileAlone) {
+  const std::string longestValue(64 * 1024 - 4 - 5, 'v');  // "--scale=" + value + LF is 64 KiB
+  struct Case {
+    std::string key, value, error;
+  };
+  const Case refused[] = {
+      {"", "1", "option key is empty"},
+      {"a=b", "1", "option key holds \"=\""},
+      {"=", "", "option key holds \"=\""},
+      {"scale", "1\n--scale=99", "option holds a line break"},
+      {"scale", "1\r", "option holds a line break"},
+      {"sca\nle", "1", "option holds a line break"},
+      {"\rscale", "1", "option holds a line break"},
+      {"scale", longestValue + "v", "option line longer than 65536 bytes"},
+      {"scale", std::string(2000000, 'v'), "option line longer than 65536 bytes"},
+  };
+  EXPECT_TRUE(call("SetGameOpt", {"lang", "en"}).ok);
+  const std::string before = readFile(optionsFile);
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.key.substr(0, 20) + " / " + c.value.substr(0, 20));
+    const CallOutcome outcome = call("SetGameOpt", {c.key, c.value});
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.value, Json(c.error));
+    EXPECT_EQ(readFile(optionsFile), before);
+  }
+  // Still readable and changeable; the longest accepted line reads back whole.
+  EXPECT_TRUE(call("SetGameOpt", {"scale", longestValue}).ok);
+  EXPECT_EQ(call("GetGameOpts").value.at("scale"), longestValue);
+  EXPECT_TRUE(call("ResetGameOptsDefaults").ok);
+  EXPECT_EQ(readGameOpts(optionsFile.parent_path()).at("lang"), "fr");
+}
+
 TEST_F(GameOptsOperations, ResetRestoresTheDefaultsAndKeepsOtherOptions) {
   fs::create_directories(optionsFile.parent_path());
   writeFile(optionsFile, "--lang=en\n--scale=4\n--fullscreen=true\n");

@@ -118,6 +118,27 @@ TEST_F(ExtractTest, ArchivesLargerThanOneReadComeOutByteForByte) {
   }
 }
 
+// Names spelled differently that land on one path: the last one's content stays, as unpacking in
+// archive order would leave it, however the two threads share the entries. The earlier copies are
+// large so that a later small one would finish first if nothing kept the order.
+TEST_F(ExtractTest, APathListedTwiceEndsWithTheLaterEntry) {
+  const std::vector<ZipItem> items = {
+      {"Data/same.bin", std::string(3'000'000, 'a'), std::nullopt, false},
+      {"Data/./same.bin", "second"},
+      {"Data/other.bin", std::string(1'000'000, 'o')},
+      {"Data//same.bin", std::string(2'000'000, 'c'), std::nullopt, false},
+      {"/Data/same.bin", "last"},
+      {"Data/tail.bin", "t"},
+  };
+  makeZip(archive, items);
+  for (int round = 0; round < 5; ++round) {
+    fs::remove_all(game);
+    EXPECT_EQ(extract().back(), 100);
+    ASSERT_EQ(readFile(game / "Data/same.bin"), "last") << "round " << round;
+    EXPECT_EQ(readFile(game / "Data/other.bin"), std::string(1'000'000, 'o'));
+  }
+}
+
 TEST_F(ExtractTest, ReaderErrorsPassThrough) {
   const struct {
     std::optional<std::string> content;  // none: no file

@@ -267,6 +267,8 @@ TEST_F(UpdateLauncherTest, ADownloadAnsweredWithAnotherStatusIsRefusedBeforeTheS
 TEST_F(UpdateLauncherTest, ABadBuiltInKeyFailsAfterTheDownloadWithItsText) {
   const std::pair<std::string, std::string> cases[] = {
       {"not a key", "invalid embedded public key: illegal base64 data at input byte 3"},
+      // Bytes past ASCII are outside the alphabet too, though libsodium reads them as letters.
+      {"\xff\xff\xff\xff", "invalid embedded public key: illegal base64 data at input byte 0"},
       {base64(std::string(16, 'k')), "invalid embedded public key size: 16"},
       {"", "invalid embedded public key size: 0"},
   };
@@ -352,6 +354,8 @@ TEST_F(UpdateLauncherTest, SignatureTextIsBase64WithLineBreaksIgnored) {
       {good.substr(0, 10) + " " + good.substr(10),
        "invalid update signature encoding: illegal base64 data at input byte 10"},
       {good + " ", "invalid update signature encoding: illegal base64 data at input byte 88"},
+      {good.substr(0, 10) + "\xe9" + good.substr(11),
+       "invalid update signature encoding: illegal base64 data at input byte 10"},
       {good + std::string(1, '\0'),
        "invalid update signature encoding: illegal base64 data at input byte 88"},
       {good.substr(0, 86), "invalid update signature encoding: illegal base64 data at input byte 86"},

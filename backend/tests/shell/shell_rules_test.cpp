@@ -8,6 +8,7 @@
 #include "shell/asset_bundle.hpp"
 #include "shell/languages.hpp"
 #include "shell/navigation.hpp"
+#include "shell/page_call.hpp"
 
 namespace quorvalix {
 namespace {
@@ -105,6 +106,42 @@ TEST(Acceleration, ARequestWinsOtherwiseTheMachineDecides) {
   for (const Case& c : cases) {
     EXPECT_EQ(chooseAcceleration(c.requested, c.gpu), c.expected)
         << (c.requested ? std::string(*c.requested) : "(none)") << " gpu=" << c.gpu;
+  }
+}
+
+}  // namespace
+}  // namespace quorvalix
+
+namespace quorvalix {
+namespace {
+
+// Members of the wrong type used to throw out of the web view's message handler, ending the
+// launcher; now such a message is dropped like any other that is not a call.
+TEST(PageCallMessage, DecodesCallsAndDropsAnythingElse) {
+  const auto call = decodePageCall(
+      R"({"kind":"call","id":7,"service":"App","name":"SetGameOpt","args":["a","b"],"extra":1})");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->id, 7);
+  EXPECT_EQ(call->service, "App");
+  EXPECT_EQ(call->name, "SetGameOpt");
+  EXPECT_EQ(call->args, (Json{"a", "b"}));
+
+  const auto bare = decodePageCall(R"({"kind":"call","id":-1})");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->service, "");
+  EXPECT_EQ(bare->name, "");
+  EXPECT_EQ(bare->args, Json::array());
+  // Arguments that are not a list are the operation's to refuse.
+  EXPECT_EQ(decodePageCall(R"({"kind":"call","id":1,"args":{"0":1}})")->args, (Json{{"0", 1}}));
+
+  for (const char* dropped : {
+           "", "not json", "[]", "\"call\"", R"({"kind":"call","id":1} trailing)",
+           R"({"id":1,"service":"App"})", R"({"kind":"answer","id":1})", R"({"kind":5,"id":1})",
+           R"({"kind":null,"id":1})", R"({"kind":"call"})", R"({"kind":"call","id":"1"})",
+           R"({"kind":"call","id":1.5})", R"({"kind":"call","id":1,"service":5})",
+           R"({"kind":"call","id":1,"name":["x"]})", R"({"kind":"call","id":1,"name":null})",
+       }) {
+    EXPECT_FALSE(decodePageCall(dropped)) << dropped;
   }
 }
 
