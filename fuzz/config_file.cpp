@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bridge/json.hpp"
-#include "core/config.hpp"
+#include "config/config.hpp"
 #include "harness.hpp"
 
 namespace fs = std::filesystem;
