@@ -334,10 +334,11 @@ class Schedule {
 
 void extractZipWithProgress(const fs::path& archivePath, const fs::path& installDir,
                             const EntryProgress& progress, unsigned threads,
-                            std::stop_token stop) {
+                            std::stop_token stop, const std::function<void()>& beforeWriting) {
   const fs::path base = cleanPath(installDir);
   const ZipArchive listing(archivePath);
   std::vector<Entry> entries = listEntries(listing, base);
+  if (beforeWriting) beforeWriting();
   const std::size_t n = entries.size();
 
   // Only the entries before the first one that escapes the folder are written.

@@ -20,9 +20,12 @@ using EntryProgress = std::function<void(std::int64_t percent)>;
 // written; the entries before it are unpacked. Entries are written as plain files (a link stored
 // in the archive becomes a file holding its target's text), with the permission bits the archive
 // records for them. A stop request ends the run between two entries with JobStopped. Throws the
-// zip reader's or the system's error.
+// zip reader's or the system's error. `beforeWriting`, when given, runs once the archive has been
+// read as a zip and listed, before the first entry is written; an archive that cannot be read
+// fails before it.
 void extractZipWithProgress(const std::filesystem::path& archive,
                             const std::filesystem::path& installDir, const EntryProgress& progress,
-                            unsigned threads = 2, std::stop_token stop = {});
+                            unsigned threads = 2, std::stop_token stop = {},
+                            const std::function<void()>& beforeWriting = {});
 
 }  // namespace quorvalix

@@ -41,7 +41,7 @@ void writeVersionMarker(const fs::path& installDir, const std::string& version) 
 }  // namespace
 
 void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo,
-                  std::stop_token stop) {
+                  std::stop_token stop, const net::ResumePolicy& resume) {
   const GameVersionCheck check = checkGameVersion(apiBase, repo, stop);
   if (check.DownloadURL.empty()) throw std::runtime_error("no downloadable release found for the game");
   const fs::path installDir = pathFromUtf8(resolveInstallDir());
@@ -57,15 +57,18 @@ void downloadGame(EventSink& events, std::string_view apiBase, std::string_view 
       .progress = [&events](std::int64_t percent) { emitProgress(events, "downloading", percent); },
       .restart = [&archive] { archive.truncate(); },
       .digest = check.DownloadDigest,  // checked before anything is unpacked
+      .resume = resume,
       .stop = stop,
   });
   archive.close();
 
   platform::makeFolders(installDir);
-  fs::remove(installDir / kVersionMarker);
+  // The marker goes only once the archive reads as a zip: a download that brought something else
+  // (an error page, an empty answer) leaves the installed game as it was.
   extractZipWithProgress(
       archive.path(), installDir,
-      [&events](std::int64_t percent) { emitProgress(events, "extracting", percent); }, 2, stop);
+      [&events](std::int64_t percent) { emitProgress(events, "extracting", percent); }, 2, stop,
+      [&installDir] { fs::remove(installDir / kVersionMarker); });
   writeVersionMarker(installDir, check.LatestVersion);
   ensureGameOptsDefaults(installDir);
   emitProgress(events, "done", 100);

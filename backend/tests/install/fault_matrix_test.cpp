@@ -23,8 +23,8 @@
 #include <optional>
 #include <thread>
 
-#include "bridge/payloads.hpp"
-#include "core/config.hpp"
+#include "install/events.hpp"
+#include "config/config.hpp"
 #include "install/archive.hpp"
 #include "install/download_game.hpp"
 #include "install/folder_actions.hpp"
@@ -441,11 +441,15 @@ TEST_F(FaultMatrix, ANetworkFaultDuringTheDownloadLeavesTheFolderAsItWas) {
   install();
   const Listing before = listFiles(game);
   RecordingContext events;
+  // Every try is resumed as in a real run, without the real pauses between them.
+  net::ResumePolicy quick;
+  quick.pauses.assign(quick.pauses.size(), std::chrono::milliseconds(0));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fault = c.answer;
     for (int attempt = 0; attempt < 2; ++attempt) {
-      const std::string error = errorOf([&] { downloadGame(events, server.base(), "q/game"); });
+      const std::string error =
+          errorOf([&] { downloadGame(events, server.base(), "q/game", {}, quick); });
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
       EXPECT_EQ(listFiles(game), before);
       EXPECT_TRUE(filesIn(temp.path() / "tmp").empty());
