@@ -1,15 +1,13 @@
 // The game options the settings page shows, how the back end's option maps become them, and the
 // ordered writer that keeps overlapping writes of one option from landing out of order.
 import type { GameOpts } from '../../bridge/app';
+import { DEFAULT_GAME_OPTS } from '../../bridge/contract.generated';
 
 export interface GameOptionValues {
   scale: string;
   volume: number;
   autoSave: boolean;
 }
-
-/** Same as the back end's defaults, so a page whose options have not loaded shows those. */
-export const DEFAULT_GAME_OPTIONS: GameOptionValues = { scale: '2', volume: 50, autoSave: false };
 
 export const SCALE_FACTORS = [1, 2, 3, 4, 5, 6] as const;
 const BASE_WIDTH = 320;
@@ -45,6 +43,13 @@ export function optionsFrom(answer: unknown, current: GameOptionValues): GameOpt
   if (autoSave !== null) next.autoSave = autoSave === 'true';
   return next;
 }
+
+/** The back end's defaults, so a page whose options have not loaded shows those. */
+export const DEFAULT_GAME_OPTIONS: GameOptionValues = optionsFrom(DEFAULT_GAME_OPTS, {
+  scale: '',
+  volume: 0,
+  autoSave: false,
+});
 
 export interface LatestWriter<T> {
   /** Writes `value` now, or after the write under way, replacing any value already waiting. */
