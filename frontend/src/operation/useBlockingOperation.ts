@@ -1,6 +1,7 @@
 // One way to run work that the player starts and waits for behind a blocking overlay: the game
 // install, the folder move and the launcher update.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import type { EventName } from '../bridge/contract.generated';
 import { subscribeEvent } from '../bridge/shell';
 import { errorText, progressRecord, type RecordShape } from './records';
 
@@ -57,7 +58,7 @@ export interface BlockingOperation<P> {
  * records that do not have `shape`, or that arrive while nothing runs (late ones of an earlier
  * run), are dropped.
  */
-export function useBlockingOperation<P>(progressEvent: string, shape: RecordShape<P>): BlockingOperation<P> {
+export function useBlockingOperation<P>(progressEvent: EventName, shape: RecordShape<P>): BlockingOperation<P> {
   const [busy, setBusy] = useState(false);
   const [progress, setProgress] = useState<P | null>(null);
   const [error, setError] = useState<string | null>(null);
