@@ -1,7 +1,5 @@
 #include "net/download.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -13,6 +11,7 @@
 #include <stdexcept>
 
 #include "net/http_client.hpp"
+#include "net/sha256.hpp"
 
 namespace quorvalix::net {
 
@@ -28,37 +27,6 @@ namespace {
 // the next try may do better.
 struct WrongRange : std::runtime_error {
   WrongRange() : std::runtime_error("download failed: HTTP 206") {}
-};
-
-// OpenSSL's SHA-256 uses the processor's SHA instructions where it has them: about six times
-// libsodium's speed here, which is what keeps hashing from slowing a fast download down.
-class Sha256 {
- public:
-  Sha256() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-    if (!context_) throw std::bad_alloc();
-    reset();
-  }
-  void reset() {
-    if (EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
-      throw std::runtime_error("sha-256 unavailable");
-    }
-  }
-  void add(std::string_view bytes) { EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()); }
-  std::string hex() {
-    unsigned char sum[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(context_.get(), sum, &size);
-    std::string text;
-    char digits[3];
-    for (unsigned int i = 0; i < size; ++i) {
-      std::snprintf(digits, sizeof digits, "%02x", sum[i]);
-      text += digits;
-    }
-    return text;
-  }
-
- private:
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
 };
 
 std::string lowerCase(std::string_view text) {
