@@ -35,6 +35,9 @@ void storeRaw(const fs::path& executable, DWORD type, const void* data, DWORD si
   RegCloseKey(key);
 }
 
+// Windows keeps the preference in the registry: the launcher's own store folder is not used.
+const fs::path kRegistryStore;
+
 // A game path of its own per test, so tests never see each other's values.
 fs::path gamePath(const char* name) {
   return fs::path(u8"C:\\Games\\Quorvalix Démo\\") / name / "Quorvalix.exe";
@@ -42,23 +45,23 @@ fs::path gamePath(const char* name) {
 
 TEST(GpuPreference, SetReplacedAndClearedUnderTheUsersKey) {
   const fs::path game = gamePath("set");
-  EXPECT_FALSE(gpuPreferenceSet(game));
+  EXPECT_FALSE(gpuPreferenceSet(kRegistryStore, game));
 
-  storeGpuPreference(game, true);
-  EXPECT_TRUE(gpuPreferenceSet(game));
+  storeGpuPreference(kRegistryStore, game, true);
+  EXPECT_TRUE(gpuPreferenceSet(kRegistryStore, game));
   EXPECT_EQ(storedValue(game), std::pair(DWORD{REG_SZ}, std::wstring(L"GpuPreference=2;")));
 
   // Whatever was stored for the program, power saving included, is replaced whole.
   const wchar_t powerSaving[] = L"GpuPreference=1;SwapEffectUpgradeEnable=1;";
   storeRaw(game, REG_SZ, powerSaving, sizeof powerSaving);
-  EXPECT_FALSE(gpuPreferenceSet(game));
-  storeGpuPreference(game, true);
+  EXPECT_FALSE(gpuPreferenceSet(kRegistryStore, game));
+  storeGpuPreference(kRegistryStore, game, true);
   EXPECT_EQ(storedValue(game), std::pair(DWORD{REG_SZ}, std::wstring(L"GpuPreference=2;")));
 
-  storeGpuPreference(game, false);
+  storeGpuPreference(kRegistryStore, game, false);
   EXPECT_EQ(storedValue(game), std::nullopt);
-  EXPECT_FALSE(gpuPreferenceSet(game));
-  storeGpuPreference(game, false);  // clearing what is not there succeeds
+  EXPECT_FALSE(gpuPreferenceSet(kRegistryStore, game));
+  storeGpuPreference(kRegistryStore, game, false);  // clearing what is not there succeeds
   EXPECT_EQ(storedValue(game), std::nullopt);
 }
 
@@ -80,26 +83,26 @@ TEST(GpuPreference, OnlyAStringHoldingTheMarkReadsAsSet) {
     const fs::path game = gamePath(c.name);
     storeRaw(game, c.type, c.data.c_str(),
              static_cast<DWORD>((c.data.size() + 1) * sizeof(wchar_t)));
-    EXPECT_EQ(gpuPreferenceSet(game), c.set) << c.name;
-    storeGpuPreference(game, false);
+    EXPECT_EQ(gpuPreferenceSet(kRegistryStore, game), c.set) << c.name;
+    storeGpuPreference(kRegistryStore, game, false);
   }
   const fs::path dword = gamePath("a number");
   const DWORD two = 2;
   storeRaw(dword, REG_DWORD, &two, sizeof two);
-  EXPECT_FALSE(gpuPreferenceSet(dword));
-  storeGpuPreference(dword, false);
+  EXPECT_FALSE(gpuPreferenceSet(kRegistryStore, dword));
+  storeGpuPreference(kRegistryStore, dword, false);
   EXPECT_EQ(storedValue(dword), std::nullopt);
 }
 
 TEST(GpuPreference, TheValueIsNamedByTheExactPath) {
   const fs::path game = gamePath("exact");
-  storeGpuPreference(game, true);
+  storeGpuPreference(kRegistryStore, game, true);
   // Another spelling of the same file is another program to the system's settings.
-  EXPECT_FALSE(gpuPreferenceSet(fs::path(game).make_preferred().generic_wstring()));
-  EXPECT_FALSE(gpuPreferenceSet(game.wstring() + L" "));
-  EXPECT_TRUE(gpuPreferenceSet(game));
-  EXPECT_TRUE(gpuPreferenceEnvironment(game).empty());  // the system applies it by itself
-  storeGpuPreference(game, false);
+  EXPECT_FALSE(gpuPreferenceSet(kRegistryStore, fs::path(game).make_preferred().generic_wstring()));
+  EXPECT_FALSE(gpuPreferenceSet(kRegistryStore, game.wstring() + L" "));
+  EXPECT_TRUE(gpuPreferenceSet(kRegistryStore, game));
+  EXPECT_TRUE(gpuPreferenceEnvironment(kRegistryStore, game).empty());  // the system applies it by itself
+  storeGpuPreference(kRegistryStore, game, false);
 }
 
 }  // namespace
