@@ -26,12 +26,6 @@ const std::string& clientName() {
   return name;
 }
 
-bool sameLetters(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 // The final answer's status, announced length and headers; known once its headers are in.
 HttpResponse headOf(CURL* handle) {
   HttpResponse response;
@@ -113,13 +107,6 @@ int onTransferInfo(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }
 
 }  // namespace
-
-std::string HttpResponse::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (sameLetters(key, name)) return value;
-  }
-  return {};
-}
 
 HttpResponse httpGet(const HttpRequest& request, const BodySink& sink) {
   initialiseCurlOnce();
