@@ -105,10 +105,11 @@ TEST(LauncherUpdate, EachEditionTakesTheLastOfItsOwnExecutableAndSignature) {
   }
 }
 
-TEST(LauncherUpdate, ThisBuildTakesTheLinuxEdition) {
+TEST(LauncherUpdate, ThisBuildTakesItsOwnEdition) {
   const auto check = pickLauncherUpdate(
       "1.0.4", {release("v1.1.0", {"quorvalix-launcher-linux-x86_64", "Quorvalix-Launcher.exe"})});
-  EXPECT_EQ(check.DownloadURL, "https://dl.test/quorvalix-launcher-linux-x86_64");
+  EXPECT_TRUE(check.DownloadURL.ends_with(platform::launcherAssetNaming().executableSuffix))
+      << check.DownloadURL;
 }
 
 TEST(UpdateChecks, CarryTheDigestOfTheChosenAsset) {
