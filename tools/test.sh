@@ -24,7 +24,9 @@ ninja -C build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVALIX_SANITIZE=ON \
   -DQUORVALIX_TEST_HOOKS=ON >/dev/null
-ninja -C build-asan unit_tests
+# Everything the unit label runs: the unit tests, the fuzz corpora's replays and the page contract.
+ninja -C build-asan unit_tests page_contract \
+  $(ninja -C build-asan -t targets all | grep -o '^fuzz_replay_[a-z_]*' | sort -u)
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVALIX_TSAN=ON >/dev/null
 ninja -C build-tsan thread_tests
