@@ -390,42 +390,30 @@ describe('launcher window driven by WebKitWebDriver', () => {
     assert.equal(logo, TITLE);
   });
 
-  test('a press on the drag strip moves the window; text elsewhere does not', { timeout: 30_000 }, async () => {
+  test('a press on the drag strip moves the window; text elsewhere does not', CHECK_LIMIT, async () => {
     assert.ok(launcherWindow, 'the launcher window was not found');
     const where = async () => {
       const { stdout } = await run('xdotool', ['getwindowgeometry', launcherWindow], { timeout: 5000 });
       return stdout.match(/Position: (-?\d+),(-?\d+)/).slice(1).map(Number);
     };
     const xdotool = (...args) => run('xdotool', args.map(String), { timeout: 5000 });
-    // A drag that the window follows ends where the pointer leads it; one it does not follow leaves
-    // it where it was. The window manager and the page answer in their own time on a busy machine,
-    // so the pointer keeps moving (one pixel to and fro) until the window arrives or time is up.
-    const drag = async (dx, dy, arrived, patience) => {
+    const dragFrom = async (dx, dy) => {
       const [x, y] = await where();
       await xdotool('mousemove', x + dx, y + dy);
+      await sleep(100);
       await xdotool('mousedown', 1);
-      const deadline = Date.now() + patience;
-      let at;
-      for (let step = 0; ; step++) {
-        await xdotool('mousemove', x + dx + 90 + (step % 2), y + dy + 40);
-        await xdotool('mousemove', x + dx + 90, y + dy + 40);
-        at = await where();
-        if (arrived(at, [x, y]) || Date.now() > deadline) break;
-      }
+      await sleep(150);
+      await xdotool('mousemove', x + dx + 90, y + dy + 40);
+      await sleep(150);
       await xdotool('mouseup', 1);
-      return [x, y];
+      await sleep(300);
+      return where();
     };
-    const moved = ([x, y], [x0, y0]) => x === x0 + 90 && y === y0 + 40;
-    // The page area in the middle of the window carries no drag marker; the strip along the top
-    // does (away from the close button at the right). Had the first press moved the window, the
-    // second drag would start from elsewhere and the window would not end at the first place
-    // plus one drag.
-    const [x0, y0] = await drag(WIDTH / 2, HEIGHT / 2, () => false, 1500);
-    const [x1, y1] = await drag(300, 12, moved, 8000);
-    assert.deepEqual([x1, y1], [x0, y0], 'a press on the page area moved the window');
-    const deadline = Date.now() + 5000;
-    while (!moved(await where(), [x0, y0]) && Date.now() < deadline) await sleep(50);
-    assert.deepEqual(await where(), [x0 + 90, y0 + 40], 'a press on the drag strip did not move the window');
+    const [x0, y0] = await where();
+    // The page area in the middle of the window carries no drag marker.
+    assert.deepEqual(await dragFrom(WIDTH / 2, HEIGHT / 2), [x0, y0]);
+    // The strip along the top does (away from the close button at the right).
+    assert.deepEqual(await dragFrom(300, 12), [x0 + 90, y0 + 40]);
   });
 
   test('a screenshot shows the painted page', { timeout: 15_000 }, async () => {

@@ -15,6 +15,7 @@
 #include "config/config.hpp"
 #include "install/events.hpp"
 #include "install/folder_actions.hpp"
+#include "platform/launcher_asset.hpp"
 #include "selfupdate/events.hpp"
 #include "tests/install/zip_builder.hpp"
 #include "tests/net/loopback_server.hpp"
@@ -111,8 +112,12 @@ class ShutdownProcess : public ::testing::Test, protected PlayerProfile {
     server.answerEndlessly("/endless.zip");
     server.answerEndlessly("/launcher.exe");
     server.answer("/repos/q/launcher/releases", 200,
-                  R"([{"tag_name":"v9.0.0","assets":[{"name":"l.exe","browser_download_url":")" +
-                      server.base() + R"(/launcher.exe"},{"name":"l.exe.sig",)"
+                  // Named for this build's edition, so that the check offers it.
+                  R"([{"tag_name":"v9.0.0","assets":[{"name":"l)" +
+                      std::string(platform::launcherAssetNaming().executableSuffix) +
+                      R"(","browser_download_url":")" + server.base() +
+                      R"(/launcher.exe"},{"name":"l)" +
+                      std::string(platform::launcherAssetNaming().signatureSuffix) + R"(",)"
                       R"("browser_download_url":")" + server.base() + R"(/sig"}]}])");
   }
 
