@@ -26,7 +26,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVALIX_SANITIZE=
   -DQUORVALIX_TEST_HOOKS=ON >/dev/null
 # Everything the unit label runs: the unit tests, the fuzz corpora's replays and the page contract.
 ninja -C build-asan unit_tests page_contract \
-  $(ninja -C build-asan -t targets all | grep -o '^fuzz_replay_[a-z_]*' | sort -u)
+  $(ninja -C build-asan -t targets all | grep -o '^fuzz_replay_[a-z0-9_]*' | sort -u)
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVALIX_TSAN=ON >/dev/null
 ninja -C build-tsan thread_tests
