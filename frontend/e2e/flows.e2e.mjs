@@ -562,7 +562,7 @@ describe('player flows against the local release service', () => {
     service.tamperSignature(true); // the update ends refused, so the launcher under test stays as it is
     service.setFault('launcher', 'slow', 6000); // the download is still under way when F5 comes
     const launcherDownloads = () =>
-      service.requests.filter((line) => /^GET \/_objects\/launcher\/[^/]+\/[^/]+\.exe$/.test(line)).length;
+      service.requests.filter((line) => /^GET \/_objects\/launcher\/[^/]+\/quorvalix-launcher-linux-x86_64$/.test(line)).length;
     let w = null;
     try {
       w = await Session.start({ binary: config.launcher, profile: own, shots, name: 'f5-update' });
