@@ -49,8 +49,10 @@ fs::path cacheFolder() { return folderNamedBy(L"LOCALAPPDATA"); }
 fs::path userProfileFolder() { return folderNamedBy(L"USERPROFILE"); }
 
 void makeFolders(const fs::path& folder) {
-  if (isFolder(folder)) return;
-  if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  // One look: another thread may make the folder between two.
+  if (const DWORD attributes = GetFileAttributesW(folder.c_str());
+      attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return;
     windows::throwLastError("mkdir " + windows::utf8(folder), ERROR_DIRECTORY);
   }
   const fs::path parent = folder.parent_path();

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/bindings.hpp"
 #include "tests/scoped_environment.hpp"
@@ -193,17 +195,21 @@ TEST_F(GameOptsOperations, OverlappingChangesLoseNothingAndEndAtTheLastValue) {
   // through 10 values in order, all at once.
   constexpr int kKeys = 20, kSteps = 10;
   std::vector<std::thread> sliders;
-  std::atomic<int> failures = 0;
+  std::mutex failuresLock;
+  std::vector<std::string> failures;
   for (int k = 0; k < kKeys; ++k) {
     sliders.emplace_back([&, k] {
       for (int step = 1; step <= kSteps; ++step) {
         const Json args{"option" + std::to_string(k), std::to_string(step)};
-        if (!table.call("SetGameOpt", args).ok) ++failures;
+        if (const CallOutcome outcome = table.call("SetGameOpt", args); !outcome.ok) {
+          std::lock_guard lock(failuresLock);
+          failures.push_back(outcome.value.dump());
+        }
       }
     });
   }
   for (auto& t : sliders) t.join();
-  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(failures, std::vector<std::string>{});
   GameOpts expected;
   for (int k = 0; k < kKeys; ++k) expected["option" + std::to_string(k)] = std::to_string(kSteps);
   EXPECT_EQ(readGameOpts(optionsFile.parent_path()), expected);

@@ -1,6 +1,11 @@
 // The per-user folders, the temporary file and the executable's own path, on Windows paths.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "config/config.hpp"
 #include "platform/executable.hpp"
 #include "platform/folders.hpp"
@@ -99,6 +104,27 @@ TEST(MakeFolders, MakesNestedFoldersAndNamesTheFileInTheWay) {
         << folder;
   }
   EXPECT_EQ(readFile(temp.path() / "file"), "x");
+}
+
+TEST(MakeFolders, ThreadsMakingTheSameFoldersAtOnceAllSucceed) {
+  // Every page call resolves the install folder, and the settings page sends them in bursts.
+  TempFolder temp;
+  for (int round = 0; round < 20; ++round) {
+    const fs::path folder = temp.path() / std::to_string(round) / "b" / "c";
+    std::atomic<bool> go = false;
+    std::vector<std::string> errors(8);
+    std::vector<std::thread> threads;
+    for (std::string& error : errors) {
+      threads.emplace_back([&] {
+        while (!go) std::this_thread::yield();
+        error = errorOf([&] { makeFolders(folder); });
+      });
+    }
+    go = true;
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(errors, std::vector<std::string>(8, "(no error)")) << "round " << round;
+    EXPECT_TRUE(fs::is_directory(folder));
+  }
 }
 
 TEST(TemporaryFolder, IsTmpElseTempWithATrailingSeparator) {
