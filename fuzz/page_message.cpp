@@ -1,13 +1,14 @@
-// Page messages through the shell's decoder and the operation table: any message is dropped or
-// decoded, and any call is refused with a text or prepared and run; nothing throws. The table
-// holds operations of every parameter kind the launcher binds.
+// Page messages through the bridge the window hands them to: any message is dropped or answered
+// exactly once (the runtime service's calls at once, the bound service's on a thread of their
+// own), nothing throws, and what goes back to the page encodes. The table holds operations of
+// every parameter kind the launcher binds.
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "bridge/operation_table.hpp"
 #include "harness.hpp"
+#include "shell/page_bridge.hpp"
 #include "shell/page_call.hpp"
 
 using namespace quorvalix;
@@ -33,19 +34,39 @@ const OperationTable& table() {
   return bound;
 }
 
+// A window that does nothing: the fuzzer must never minimise, open or close anything.
+class InertWindow final : public NativeWindow {
+ public:
+  void minimise() override {}
+  void openExternally(const std::string&) override {}
+  void startDrag() override {}
+  void quit() override {}
+};
+
+std::size_t count(const std::string& text, std::string_view part) {
+  std::size_t found = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::optional<PageCall> call = decodePageCall(fuzzText(data, size));
-  if (!call) return 0;
-  auto prepared = table().prepare(call->name, call->args);
-  if (const auto* refusal = std::get_if<std::string>(&prepared)) {
-    FUZZ_CHECK(!refusal->empty());
-    return 0;
+  const std::string_view message = fuzzText(data, size);
+  static InertWindow window;
+  std::string sent;
+  {
+    PageBridge bridge(&table(), bindRuntime(window), [] {});
+    bridge.receive(message);
+    bridge.stopCalls([] {});  // waits for a call started on its own thread
+    for (PageOutbox::Drained drained = bridge.drain(); !drained.script.empty();
+         drained = bridge.drain()) {
+      sent += drained.script;
+    }
   }
-  const CallOutcome outcome = std::get<PreparedCall>(prepared)();
-  FUZZ_CHECK(outcome.ok || outcome.value.is_string());
-  // What goes back to the page must encode.
-  (void)outcome.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // A call is answered once; anything else has no caller and gets nothing.
+  const std::optional<PageCall> call = decodePageCall(message);
+  FUZZ_CHECK(count(sent, "b._settle(") == (call ? 1U : 0U));
+  FUZZ_CHECK(count(sent, "b._deliver(") == 0);
   return 0;
 }
