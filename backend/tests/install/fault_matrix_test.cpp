@@ -351,6 +351,34 @@ TEST_F(FaultMatrix, FilesTheLauncherMayNotReadOrRemove) {
   fs::permissions(game / "Data", fs::perms(0755));
 }
 
+// As an unprivileged user, on one file system: a folder whose files the launcher may not rename or
+// remove. They are copied instead; the move completes, and the copies it could not remove stay in
+// the old folder rather than being lost.
+TEST_F(FaultMatrix, AMoveOnOneFileSystemCopiesWhatItMayNotRenameAndLosesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user (CI runs as root)";
+  install();
+  fs::permissions(temp.path(), fs::perms(0755));
+  for (const auto& entry : fs::recursive_directory_iterator(temp.path())) {
+    ASSERT_EQ(chown(entry.path().c_str(), kNobody, kNobody), 0);
+  }
+  fs::permissions(game / "Data", fs::perms(0555));
+  const Listing before = listFiles(game);
+  const fs::path target = temp.path() / "Games" / "Moved";
+
+  EXPECT_EQ(inChild(
+                [&] {
+                  Sink sink;
+                  moveInstallDir(sink, target.string());
+                },
+                kNobody),
+            "(no error)");
+  EXPECT_EQ(listFiles(target), before);
+  EXPECT_EQ(listFiles(game), (Listing{{"Data/a.bin", before.at("Data/a.bin")},
+                                      {"Data/b.bin", before.at("Data/b.bin")}}));
+  EXPECT_EQ(loadConfig(), target.string());
+  fs::permissions(game / "Data", fs::perms(0755));
+}
+
 TEST_F(FaultMatrix, ADiskFillingUpDuringTheDownloadOrTheUnpackingLeavesTheFolderAsItWas) {
   SmallFileSystem small(temp.path() / "small", "400k");
   REQUIRE_ROOT_MOUNT(small);
