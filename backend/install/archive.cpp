@@ -239,19 +239,17 @@ void copyEntry(const ZipArchive& archive, zip_uint64_t index, const fs::path& to
   if (!source) archive.fail();
   std::ofstream out(to, std::ios::binary | std::ios::trunc);
   if (!out) throw std::system_error(errno, std::generic_category(), "open " + utf8FromPath(to));
-  {
-    std::vector<char> block(kCopyBlock);
-    for (;;) {
-      // The reader checks the entry's length and checksum when it reaches the end.
-      const zip_int64_t got = zip_fread(source.get(), block.data(), block.size());
-      if (got < 0) throw std::runtime_error(zip_file_strerror(source.get()));
-      if (got == 0) break;
-      out.write(block.data(), got);
-      if (!out) throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(to));
-    }
-    out.close();
-    if (!out) throw std::system_error(errno, std::generic_category(), "close " + utf8FromPath(to));
+  std::vector<char> block(kCopyBlock);
+  for (;;) {
+    // The reader checks the entry's length and checksum when it reaches the end.
+    const zip_int64_t got = zip_fread(source.get(), block.data(), block.size());
+    if (got < 0) throw std::runtime_error(zip_file_strerror(source.get()));
+    if (got == 0) break;
+    out.write(block.data(), got);
+    if (!out) throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(to));
   }
+  out.close();
+  if (!out) throw std::system_error(errno, std::generic_category(), "close " + utf8FromPath(to));
 }
 
 void writeEntry(const ZipArchive& archive, zip_uint64_t index, const Entry& entry) {
