@@ -369,6 +369,35 @@ describe('player flows against the local release service', () => {
     assert.equal(read(options), '--auto_save=true\n--lang=fr\n--master_volume=50\n--scale=3\n');
   });
 
+  test('5e. settings: Verify finds a changed and a missing file, Repair rewrites only them', FLOW, async () => {
+    const folder = installFolder();
+    const { files } = JSON.parse(read(folder, 'installed-files.json'));
+    const verifyButton = '.settings-field .hud-btn';
+    await s.click('.settings-tabs .hud-tabs__tab', 'Game');
+    await s.click(verifyButton, 'Verify');
+    await s.waitForElement('.settings-verify-result', `All ${files.length} files are intact.`);
+
+    // A changed byte in one file, another file gone, and a file of the player's that is not theirs
+    // to check.
+    const [changed, missing] = files.filter((file) => file.size > 0).map((file) => file.path);
+    const original = fs.readFileSync(path.join(folder, changed));
+    const damaged = Buffer.from(original);
+    damaged[0] ^= 0xff;
+    fs.writeFileSync(path.join(folder, changed), damaged);
+    fs.rmSync(path.join(folder, missing));
+    fs.writeFileSync(path.join(folder, 'notes.txt'), 'my own notes');
+    await s.click(verifyButton, 'Verify');
+    await s.waitForElement('.settings-verify-result', '2 files are damaged.');
+    await s.shot('5-verify-damaged');
+
+    await s.click('.settings-verify-result .hud-btn', 'Repair');
+    await s.waitForElement('.settings-verify-result', `All ${files.length} files are intact.`, 60_000);
+    assert.deepEqual(fs.readFileSync(path.join(folder, changed)), original);
+    assert.ok(fs.existsSync(path.join(folder, missing)));
+    assert.equal(read(folder, 'notes.txt'), 'my own notes');
+    fs.rmSync(path.join(folder, 'notes.txt'));
+  });
+
   test('5c. settings: the About tab shows the launcher facts and a credits card opens a member card', FLOW, async () => {
     await s.click('.settings-tabs .hud-tabs__tab', 'About');
     await s.waitForElement('.settings-info-row__value', '1.0.4');
