@@ -1,3 +1,4 @@
+import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { GameFilesReport } from '../../bridge/app';
 import { HudButton, HudDropdown, HudPathField, HudRange, HudToggle } from '../../hud';
@@ -140,6 +141,9 @@ export function GameTab({ installed, running, options, move, files, onUninstall,
 
 function GameFilesResult({ report, onRepair }: { report: GameFilesReport; onRepair: () => void }) {
   const { t } = useTranslation();
+  const shown = useRef<HTMLDivElement>(null);
+  // The row sits at the foot of a scrolled tab: bring each new result into view.
+  useEffect(() => shown.current?.scrollIntoView?.({ block: 'nearest' }), [report]);
   const damaged = damagedCount(report);
   const text = !report.hasManifest
     ? t('settings.game.verifyNoRecord')
@@ -147,7 +151,7 @@ function GameFilesResult({ report, onRepair }: { report: GameFilesReport; onRepa
       ? t('settings.game.verifyIntact', { count: report.checked })
       : t('settings.game.verifyDamaged', { count: damaged });
   return (
-    <div className="settings-install-pending settings-verify-result" role="status">
+    <div ref={shown} className="settings-install-pending settings-verify-result" role="status">
       <span className="settings-install-pending__text">{text}</span>
       {(damaged > 0 || !report.hasManifest) && (
         <div className="settings-install-pending__actions">

@@ -596,6 +596,24 @@ describe('game tab: verify game files', () => {
     expect(result()).toHaveTextContent('All 3 files are intact.');
   });
 
+  it('brings each new result into view, since the row sits at the foot of the tab', async () => {
+    const scrolled = vi.fn();
+    Element.prototype.scrollIntoView = scrolled;
+    try {
+      app.VerifyGameFiles.mockImplementation(() => Promise.resolve(report(3, ['a'])));
+      await mount('Game');
+      fireEvent.click(verifyButton());
+      await waitOverlay();
+      expect(scrolled).toHaveBeenCalledTimes(1);
+      expect(scrolled.mock.contexts[0]).toBe(result());
+      fireEvent.click(verifyButton());
+      await waitOverlay();
+      expect(scrolled).toHaveBeenCalledTimes(2);
+    } finally {
+      delete (Element.prototype as Partial<Element>).scrollIntoView;
+    }
+  });
+
   it('an installation without a record says so and offers Repair, which reinstalls', async () => {
     app.VerifyGameFiles.mockResolvedValue(report(0, [], [], false));
     app.RepairGameFiles.mockResolvedValue(report(3));
