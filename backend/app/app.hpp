@@ -95,8 +95,11 @@ class App {
     return checkGameVersion(feed_.apiBase, feed_.gameRepo, jobs_.closing());
   }
   LauncherVersionCheck GetLauncherVersionCheck() const {
-    return checkLauncherVersion(launcherVersion_, feed_.apiBase, feed_.launcherRepo,
-                                jobs_.closing());
+    LauncherVersionCheck check = checkLauncherVersion(launcherVersion_, feed_.apiBase,
+                                                      feed_.launcherRepo, jobs_.closing());
+    // UpdateLauncher's own first check: the page starts no automatic update that must fail.
+    check.CanUpdateItself = canUpdateLauncher(updates_);
+    return check;
   }
   void UpdateLauncher();
 

@@ -29,7 +29,8 @@ void to_json(Json& json, const GameVersionCheck& check) {
 void to_json(Json& json, const LauncherVersionCheck& check) {
   json = Json{{"currentVersion", check.CurrentVersion},
               {"latestVersion", check.LatestVersion},
-              {"updateAvailable", check.UpdateAvailable}};
+              {"updateAvailable", check.UpdateAvailable},
+              {"canUpdateItself", check.CanUpdateItself}};
   addIfSet(json, "downloadUrl", check.DownloadURL);
   addIfSet(json, "signatureUrl", check.SignatureURL);
 }

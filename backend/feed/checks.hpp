@@ -29,6 +29,9 @@ struct LauncherVersionCheck {
   std::string DownloadURL;
   std::string SignatureURL;
   std::string DownloadDigest;  // the executable's digest where the feed gives one; not for the page
+  // Whether this user may replace the running executable, so that an update can be put in place.
+  // The feed cannot tell: the app fills it in.
+  bool CanUpdateItself = true;
 };
 
 // Address members are left out when empty.

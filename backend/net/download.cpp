@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "net/http_client.hpp"
-#include "net/sha256.hpp"
+#include "net/background_sha256.hpp"
 
 namespace quorvalix::net {
 
@@ -68,14 +68,17 @@ void waitUnlessStopped(milliseconds pause, std::stop_token stop) {
 void download(const Download& request) {
   const steady_clock::time_point deadline = steady_clock::now() + request.timeLimit;
   const std::optional<std::string> expected = expectedSha256(request.digest);
-  Sha256 hash;
+  // Hashed beside the transfer: on a fast network the hashing costs as much CPU as receiving and
+  // writing together. No thread at all without a digest to check.
+  std::optional<BackgroundSha256> hash;
+  if (expected) hash.emplace();
   std::int64_t received = 0;  // bytes of the file written so far
   std::int64_t length = -1;   // the whole file's, when an answer told
   std::int64_t shown = 0;     // the highest percent reported
 
   const auto startOver = [&] {
     request.restart();
-    hash.reset();
+    if (hash) hash->reset();
     received = 0;
   };
   // Whether the answer to a request from byte `from` can be written from there on.
@@ -117,7 +120,7 @@ void download(const Download& request) {
               accept(head, from);
             }
             request.write(block);
-            if (expected) hash.add(block);  // hashing costs as much as a fast network: only when asked
+            if (hash) hash->add(block);  // exactly the bytes written, once they are
             received += static_cast<std::int64_t>(block.size());
             shown = std::max(shown, downloadPercent(received, length));
             request.progress(shown);
@@ -142,7 +145,7 @@ void download(const Download& request) {
     if (request.stop.stop_requested()) std::rethrow_exception(last);
   }
 
-  if (expected && hash.hex() != *expected) {
+  if (hash && hash->hex() != *expected) {
     throw std::runtime_error(std::string(kDigestMismatch));
   }
 }

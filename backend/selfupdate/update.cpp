@@ -8,6 +8,7 @@
 #include "jobs/job_runner.hpp"
 #include "net/download.hpp"
 #include "platform/executable.hpp"
+#include "platform/launcher_asset.hpp"
 #include "selfupdate/apply.hpp"
 
 namespace fs = std::filesystem;
@@ -38,8 +39,10 @@ void updateLauncher(EventSink& events, const std::string& launcherVersion, std::
       checkLauncherVersion(launcherVersion, apiBase, launcherRepo, stop);
   if (check.DownloadURL.empty()) throw std::runtime_error("no downloadable launcher update found");
 
-  // Deleted by its destructor on every way out but the last.
-  platform::TemporaryFile file(kLauncherUpdateFilePrefix, kLauncherUpdateFileSuffix);
+  // Deleted by its destructor on every way out but the last. Named like the edition's asset: an
+  // executable on Windows must end ".exe", and elsewhere it must not pretend to be one.
+  platform::TemporaryFile file(kLauncherUpdateFilePrefix,
+                               platform::launcherAssetNaming().executableSuffix);
   downloadLauncherUpdate(events, check.DownloadURL, file, check.DownloadDigest, stop);
   file.close();
   if (check.SignatureURL.empty()) throw std::runtime_error(std::string(kSignatureRefused));
@@ -52,11 +55,24 @@ void updateLauncher(EventSink& events, const std::string& launcherVersion, std::
   file.keep();
 }
 
-void requireReplaceableLauncher(const LauncherUpdateServices& services) {
+std::optional<std::string> launcherUpdateRefusal(const LauncherUpdateServices& services) {
   const fs::path self = services.ownExecutable();
   if (auto refusal = services.replaceRefusal(self)) {
-    throw std::runtime_error("cannot update the launcher at " + utf8FromPath(self) + ": " + *refusal);
+    return "cannot update the launcher at " + utf8FromPath(self) + ": " + *refusal;
   }
+  return std::nullopt;
+}
+
+bool canUpdateLauncher(const LauncherUpdateServices& services) noexcept {
+  try {
+    return !launcherUpdateRefusal(services);
+  } catch (const std::exception&) {
+    return false;  // UpdateLauncher would fail on the same error
+  }
+}
+
+void requireReplaceableLauncher(const LauncherUpdateServices& services) {
+  if (auto refusal = launcherUpdateRefusal(services)) throw std::runtime_error(*refusal);
 }
 
 void downloadLauncherUpdate(EventSink& events, const std::string& url,

@@ -18,7 +18,6 @@
 namespace quorvalix {
 
 inline constexpr std::string_view kLauncherUpdateFilePrefix = "quorvalix-launcher-update-";
-inline constexpr std::string_view kLauncherUpdateFileSuffix = ".exe";
 inline constexpr std::chrono::milliseconds kSignatureTimeLimit = std::chrono::seconds(10);
 inline constexpr std::string_view kSignatureRefused =
     "update signature verification failed \u2014 refusing to install";
@@ -46,9 +45,18 @@ void updateLauncher(EventSink& events, const std::string& launcherVersion, std::
                     const LauncherUpdateServices& services = LauncherUpdateServices::system(),
                     std::stop_token stop = {});
 
-// Throws "cannot update the launcher at <path>: <why and what to do>" when this user cannot replace
-// the running executable, so that an update that could never be put in place is not started.
+// "cannot update the launcher at <path>: <why and what to do>" when this user cannot replace the
+// running executable, or nothing when an update could be put in place. The page asks it through
+// the launcher check so that it never starts such an update by itself. Thread-safe when `services`
+// are.
+std::optional<std::string> launcherUpdateRefusal(const LauncherUpdateServices& services);
+
+// Whether an update could be put in place: no refusal, and the running executable was found.
 // Thread-safe when `services` are.
+bool canUpdateLauncher(const LauncherUpdateServices& services) noexcept;
+
+// Throws launcherUpdateRefusal's text, so that an update that could never be put in place is not
+// started. Thread-safe when `services` are.
 void requireReplaceableLauncher(const LauncherUpdateServices& services);
 
 // Streams `url` into `file`, emitting "downloading" with the percent after every block written.

@@ -177,19 +177,19 @@ test('the installed package refuses the update for an ordinary user, at once and
   await s.driver.navigate().refresh();
   const refusal = `cannot update the launcher at ${installed}: this user may not change its folder /usr/bin; ` +
     "a launcher installed there is updated by the system's package manager (or install it for this user under ~/.local)";
-  // The one automatic attempt fails at once with the reason and what to do.
-  await s.waitForElement('.launcher-update-error', refusal, 30_000);
-  assert.equal(await s.text('.launcher-update-error'), refusal);
-  await s.shot('packaged-refused');
-  await s.click('.launcher-update-box .hud-btn', 'Cancel');
-  await s.waitForGone('.launcher-update-overlay');
-  // Nothing starts by itself again; the title-bar button stays and a click shows the reason.
-  await s.waitForElement('.titlebar-update-btn');
+  // The launcher check already tells the page that this install cannot update itself: no automatic
+  // attempt at all, the update is announced and the title-bar button stays.
+  await s.waitForElement('.titlebar-update-btn', undefined, 30_000);
   await sleep(3000);
-  assert.equal(await s.find('.launcher-update-overlay'), null, 'no second automatic attempt');
+  assert.equal(await s.find('.launcher-update-overlay'), null, 'no automatic attempt');
+  await s.shot('packaged-not-started');
+  // A click fails at once with the reason and what to do.
   await s.click('.titlebar-update-btn .hud-btn');
   await s.waitForElement('.launcher-update-error', refusal, 15_000);
+  assert.equal(await s.text('.launcher-update-error'), refusal);
   await s.shot('packaged-refused-by-hand');
+  await s.click('.launcher-update-box .hud-btn', 'Cancel');
+  await s.waitForGone('.launcher-update-overlay');
 
   assert.deepEqual(launcherDownloads(requestsBefore), [], 'nothing was downloaded');
   assert.deepEqual(processesOf(installed).filter(isApplyProcess), [], 'no apply process');

@@ -19,10 +19,18 @@ class FeedOperations : public ::testing::Test {
   ScopedVariable home{"HOME", (temp.path() / "home").string()};
   fs::path installDir = temp.path() / "home" / "QuorvalixLauncher" / "Game";
   LoopbackServer server;
-  App app{"1.0.4", FeedSettings{server.base(), "q/game", "q/launcher"}};
+  std::optional<std::string> refusal;  // what the update's first check answers
+  App app{"1.0.4", FeedSettings{server.base(), "q/game", "q/launcher"}, updateServices()};
   OperationTable table = bindApp(app);
 
   CallOutcome call(const char* name) { return table.call(name, Json::array()); }
+
+  LauncherUpdateServices updateServices() {
+    LauncherUpdateServices services;
+    services.ownExecutable = [] { return fs::path("/usr/bin/quorvalix-launcher"); };
+    services.replaceRefusal = [this](const fs::path&) { return refusal; };
+    return services;
+  }
 };
 
 TEST_F(FeedOperations, InstallDirAndVersionOfAFreshUser) {
@@ -49,9 +57,23 @@ TEST_F(FeedOperations, ChecksAndListsReadTheirOwnRepository) {
             R"("downloadUrl":"https://dl.test/g.zip","releaseUrl":"https://r.test/2.2"})");
   EXPECT_EQ(call("GetLauncherVersionCheck").value.dump(),
             R"({"currentVersion":"1.0.4","latestVersion":"1.0.4","updateAvailable":false,)"
+            R"("canUpdateItself":true,)"
             R"("downloadUrl":"https://dl.test/l","signatureUrl":"https://dl.test/l.sig"})");
   EXPECT_EQ(call("GetGameReleases").value[0]["tag_name"], "v2.2.0");
   EXPECT_EQ(call("GetLauncherReleases").value[0]["assets"].size(), 2u);
+}
+
+// The page starts no automatic update where UpdateLauncher would refuse it at once.
+TEST_F(FeedOperations, TheLauncherCheckSaysWhetherThisInstallCanUpdateItself) {
+  server.answer("/repos/q/launcher/releases", 200, R"([{"tag_name":"v1.0.5","assets":[]}])");
+  refusal = "this user may not change its folder /usr/bin; ask the package manager";
+  const CallOutcome refused = call("GetLauncherVersionCheck");
+  ASSERT_TRUE(refused.ok) << refused.value;
+  EXPECT_EQ(refused.value["updateAvailable"], true);
+  EXPECT_EQ(refused.value["canUpdateItself"], false);
+
+  refusal.reset();
+  EXPECT_EQ(call("GetLauncherVersionCheck").value["canUpdateItself"], true);
 }
 
 TEST_F(FeedOperations, FeedErrorsRejectWithTheirText) {

@@ -68,37 +68,46 @@ TEST(LauncherUpdate, EachEditionTakesTheLastOfItsOwnExecutableAndSignature) {
       {"windows: last of each kind wins", kWindows, "1.0.4",
        {release("v1.1.0", {"a.exe", "a.exe.sig", "b.exe"})},
        R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
+       R"("canUpdateItself":true,)"
        R"("downloadUrl":"https://dl.test/b.exe","signatureUrl":"https://dl.test/a.exe.sig"})"},
       {"windows: upper-case and other endings ignored", kWindows, "1.0.4",
        {release("v1.0.4", {"A.EXE", "a.exe.sig.txt", "a.exe.SIG", "setup.msi"})},
-       R"({"currentVersion":"1.0.4","latestVersion":"1.0.4","updateAvailable":false})"},
+       R"({"currentVersion":"1.0.4","latestVersion":"1.0.4","updateAvailable":false,)"
+       R"("canUpdateItself":true})"},
       {"windows: no version of its own", kWindows, "", {release("v0.1", {"l.exe"})},
        R"({"currentVersion":"","latestVersion":"0.1","updateAvailable":true,)"
+       R"("canUpdateItself":true,)"
        R"("downloadUrl":"https://dl.test/l.exe"})"},
       {"windows: no releases", kWindows, "1.0.4", {},
-       R"({"currentVersion":"1.0.4","latestVersion":"","updateAvailable":false})"},
+       R"({"currentVersion":"1.0.4","latestVersion":"","updateAvailable":false,)"
+       R"("canUpdateItself":true})"},
       {"windows: takes its own from a release of both editions", kWindows, "1.0.4",
        {release("v1.1.0", both)},
        R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
+       R"("canUpdateItself":true,)"
        R"("downloadUrl":"https://dl.test/Quorvalix-Launcher.exe",)"
        R"("signatureUrl":"https://dl.test/Quorvalix-Launcher.exe.sig"})"},
       {"linux: takes its own from a release of both editions", kLinux, "1.0.4",
        {release("v1.1.0", both)},
        R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
+       R"("canUpdateItself":true,)"
        R"("downloadUrl":"https://dl.test/quorvalix-launcher-linux-x86_64",)"
        R"("signatureUrl":"https://dl.test/quorvalix-launcher-linux-x86_64.sig"})"},
       {"linux: a release of the Windows edition alone offers nothing to download", kLinux,
        "1.0.4", {release("v1.1.0", {"Quorvalix-Launcher.exe", "Quorvalix-Launcher.exe.sig"})},
-       R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true})"},
+       R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
+       R"("canUpdateItself":true})"},
       {"linux: last of each kind wins", kLinux, "1.0.4",
        {release("v1.1.0", {"a-linux-x86_64", "a-linux-x86_64.sig", "b-linux-x86_64",
                            "b-linux-x86_64.exe", "c-linux-arm64"})},
        R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
+       R"("canUpdateItself":true,)"
        R"("downloadUrl":"https://dl.test/b-linux-x86_64",)"
        R"("signatureUrl":"https://dl.test/a-linux-x86_64.sig"})"},
       {"linux: endings compared exactly", kLinux, "1.0.4",
        {release("v1.1.0", {"a-Linux-x86_64", "a-linux-x86_64.SIG", "a-linux-x86_64.sig.txt"})},
-       R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true})"},
+       R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
+       R"("canUpdateItself":true})"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Json(pickLauncherUpdate(c.running, c.releases, c.naming)).dump(), c.json) << c.name;

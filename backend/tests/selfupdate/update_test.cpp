@@ -183,8 +183,9 @@ TEST_F(UpdateLauncherTest, AVerifiedReleaseIsStartedAsTheApplyProcess) {
     ASSERT_EQ(starts.size(), 1u);
     const platform::ProcessStart& start = starts[0];
     EXPECT_EQ(start.executable.parent_path(), tmp.path());
+    // Named like this edition's asset, never as a Windows program.
     EXPECT_TRUE(std::regex_match(start.executable.filename().string(),
-                                 std::regex(R"(quorvalix-launcher-update-\d+\.exe)")));
+                                 std::regex(R"(quorvalix-launcher-update-\d+-linux-x86_64)")));
     EXPECT_EQ(start.arguments,
               (std::vector<std::string>{"--quorvalix-update-apply", kOldLauncher.string()}));
     // The file stays for the apply process, whole and executable.
@@ -297,9 +298,11 @@ TEST_F(UpdateLauncherTest, ALauncherThisUserCannotReplaceFailsBeforeAnythingIsFe
   expectRefused("cannot update the launcher at /opt/Quorvalix Launcher/quorvalix-launcher: this "
                 "user may not change its folder /opt/Quorvalix Launcher; ask an administrator");
   EXPECT_EQ(asked, std::vector<fs::path>{kOldLauncher});
+  EXPECT_FALSE(canUpdateLauncher(services));
 
   services.ownExecutable = []() -> fs::path { throw std::runtime_error("readlink /proc/self/exe: gone"); };
   expectRefused("readlink /proc/self/exe: gone");
+  EXPECT_FALSE(canUpdateLauncher(services));
 
   EXPECT_TRUE(server.seen().empty());
   EXPECT_TRUE(ctx.events().empty());

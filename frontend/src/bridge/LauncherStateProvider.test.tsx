@@ -57,7 +57,7 @@ beforeEach(() => {
   backend.GetGameVersion.mockResolvedValue('');
   backend.GetGameVersionCheck.mockResolvedValue(check(''));
   backend.GetLauncherVersion.mockResolvedValue('1.0.4');
-  backend.GetLauncherVersionCheck.mockResolvedValue({ currentVersion: '1.0.4', latestVersion: '1.0.4', updateAvailable: false });
+  backend.GetLauncherVersionCheck.mockResolvedValue({ currentVersion: '1.0.4', latestVersion: '1.0.4', updateAvailable: false, canUpdateItself: true });
   backend.IsGameRunning.mockResolvedValue(false);
 });
 
@@ -94,6 +94,7 @@ describe('game reading', () => {
       launcherVersion: null,
       launcherLatestVersion: null,
       launcherUpdateAvailable: false,
+      launcherCanUpdateItself: true,
       launcherOnline: true,
     });
   });
@@ -121,8 +122,11 @@ describe('game reading', () => {
 
 describe('launcher reading', () => {
   it.each([
-    ['check resolves', () => Promise.resolve({ currentVersion: '1.0.4', latestVersion: '1.1.0', updateAvailable: true }),
-      { launcherVersion: '1.0.4', launcherLatestVersion: '1.1.0', launcherUpdateAvailable: true, launcherOnline: true }],
+    ['check resolves', () => Promise.resolve({ currentVersion: '1.0.4', latestVersion: '1.1.0', updateAvailable: true, canUpdateItself: true }),
+      { launcherVersion: '1.0.4', launcherLatestVersion: '1.1.0', launcherUpdateAvailable: true, launcherCanUpdateItself: true, launcherOnline: true }],
+    ['check says this install cannot replace itself',
+      () => Promise.resolve({ currentVersion: '1.0.4', latestVersion: '1.1.0', updateAvailable: true, canUpdateItself: false }),
+      { launcherUpdateAvailable: true, launcherCanUpdateItself: false, launcherOnline: true }],
     ['check has empty texts', () => Promise.resolve({ currentVersion: '', latestVersion: '', updateAvailable: false }),
       { launcherVersion: '1.0.4', launcherLatestVersion: null, launcherUpdateAvailable: false, launcherOnline: true }],
     ['check rejects', () => Promise.reject('github api returned 403: rate limited'),

@@ -35,6 +35,8 @@ export interface LauncherVersionCheck {
   currentVersion: string;
   latestVersion: string;
   updateAvailable: boolean;
+  /** Whether this user may replace the running launcher: false, and an update is refused at once. */
+  canUpdateItself: boolean;
   downloadUrl?: string;
   signatureUrl?: string;
 }

@@ -12,6 +12,8 @@ export interface LauncherInfo {
   launcherVersion: string | null;
   launcherLatestVersion: string | null;
   launcherUpdateAvailable: boolean;
+  /** False where UpdateLauncher would fail at once (an install this user cannot replace). */
+  launcherCanUpdateItself: boolean;
   launcherOnline: boolean;
 }
 
@@ -26,6 +28,7 @@ export const INITIAL_LAUNCHER_INFO: LauncherInfo = {
   launcherVersion: null,
   launcherLatestVersion: null,
   launcherUpdateAvailable: false,
+  launcherCanUpdateItself: true,
   launcherOnline: true,
 };
 
@@ -60,12 +63,19 @@ export function gameStateFrom(local: Settled<string>, check: Settled<GameVersion
 export function launcherInfoFrom(local: Settled<string>, check: Settled<LauncherVersionCheck>): LauncherInfo {
   const localVersion = local.ok ? nonEmpty(local.value) : null;
   if (!check.ok) {
-    return { launcherVersion: localVersion, launcherLatestVersion: null, launcherUpdateAvailable: false, launcherOnline: false };
+    return {
+      launcherVersion: localVersion,
+      launcherLatestVersion: null,
+      launcherUpdateAvailable: false,
+      launcherCanUpdateItself: true,
+      launcherOnline: false,
+    };
   }
   return {
     launcherVersion: nonEmpty(check.value.currentVersion) ?? localVersion,
     launcherLatestVersion: nonEmpty(check.value.latestVersion),
     launcherUpdateAvailable: check.value.updateAvailable === true,
+    launcherCanUpdateItself: check.value.canUpdateItself !== false,
     launcherOnline: true,
   };
 }

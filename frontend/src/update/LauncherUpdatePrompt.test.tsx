@@ -24,8 +24,13 @@ function progress(stage: LauncherUpdateProgress['stage'], percent: number) {
   act(() => events.handlers.get('launcher:update-progress')?.forEach((handler) => handler({ stage, percent })));
 }
 
-const AVAILABLE = { launcherOnline: true, launcherUpdateAvailable: true, launcherLatestVersion: '1.1.0' };
-const NONE = { launcherOnline: true, launcherUpdateAvailable: false, launcherLatestVersion: '1.0.4' };
+const AVAILABLE = {
+  launcherOnline: true,
+  launcherUpdateAvailable: true,
+  launcherLatestVersion: '1.1.0',
+  launcherCanUpdateItself: true,
+};
+const NONE = { ...AVAILABLE, launcherUpdateAvailable: false, launcherLatestVersion: '1.0.4' };
 
 /** Deferred answer of UpdateLauncher, settled by the test. */
 function pendingUpdate() {
@@ -167,9 +172,30 @@ describe('automatic updates on', () => {
     expect(backend.UpdateLauncher).not.toHaveBeenCalled();
   });
 
-  it('after a failed automatic update: no new automatic attempt, the title-bar button stays for one by hand', async () => {
+  it('an install this user cannot replace: no automatic attempt, the notice and the button, a click shows why', async () => {
     localStorage.setItem('quorvalix.autoUpdate', 'true');
     const refused = 'cannot update the launcher at /usr/bin/quorvalix-launcher: this user may not change its folder /usr/bin';
+    const view = mount({ ...AVAILABLE, launcherCanUpdateItself: false });
+    expect(backend.UpdateLauncher).not.toHaveBeenCalled();
+    expect(overlay()).toBeNull();
+    expect(notice()).toHaveTextContent('A new launcher version (1.1.0) is available.');
+    act(() => vi.advanceTimersByTime(5000));
+    // Later drawings (a check read again) start nothing either.
+    view.update({ ...AVAILABLE, launcherCanUpdateItself: false });
+    expect(backend.UpdateLauncher).not.toHaveBeenCalled();
+
+    const update = pendingUpdate();
+    fireEvent.click(titleButton()!);
+    await update.fail(refused);
+    expect(document.body.querySelector('.launcher-update-error')).toHaveTextContent(refused);
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(titleButton()).not.toBeNull();
+    expect(backend.UpdateLauncher).toHaveBeenCalledTimes(1);
+  });
+
+  it('after a failed automatic update: no new automatic attempt, the title-bar button stays for one by hand', async () => {
+    localStorage.setItem('quorvalix.autoUpdate', 'true');
+    const refused = 'download failed: HTTP 502';
     let update = pendingUpdate();
     const view = mount(AVAILABLE);
     await update.fail(refused);

@@ -41,7 +41,8 @@ function UpdateIcon() {
 
 export function LauncherUpdatePrompt() {
   const { t } = useTranslation();
-  const { launcherOnline, launcherUpdateAvailable, launcherLatestVersion } = useLauncherState();
+  const { launcherOnline, launcherUpdateAvailable, launcherLatestVersion, launcherCanUpdateItself } =
+    useLauncherState();
   const update = useBlockingOperation<LauncherUpdateProgress>(PROGRESS_EVENT, LAUNCHER_UPDATE_PROGRESS);
   const [noticeShown, setNoticeShown] = useState(false);
   // Set once UpdateLauncher has answered: the back end is handing over and quits the application.
@@ -62,8 +63,9 @@ export function LauncherUpdatePrompt() {
           ? { kind: 'notice' }
           : { kind: 'idle' };
 
-  // Read on every drawing: the settings page may change it at any time.
-  const autoUpdate = readFlag(STORAGE_KEYS.autoUpdate);
+  // Read on every drawing: the settings page may change it at any time. An install this user cannot
+  // replace is never updated by itself: it would only fail, so it is announced like any other.
+  const autoUpdate = readFlag(STORAGE_KEYS.autoUpdate) && launcherCanUpdateItself;
 
   const { run, isRunning } = update;
   const errorShown = update.error !== null;
