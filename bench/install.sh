@@ -6,7 +6,7 @@
 # ratios (ours / peer). It reports; it never fails on a figure. See bench/README.md.
 #
 # Environment: BENCH_RUNS (default 7) counted runs per case, after one warm-up run;
-# BENCH_ONLY (default unzip,download,move) to measure fewer groups; BENCH_OUT (default bench/out)
+# BENCH_ONLY (default unzip,download,move,verify) to measure fewer groups; BENCH_OUT (default bench/out)
 # for the log and the raw timings.
 set -uo pipefail
 
@@ -14,7 +14,7 @@ bench=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$bench")
 build=$root/build-bench
 runs=${BENCH_RUNS:-7}
-only=${BENCH_ONLY:-unzip,download,move}
+only=${BENCH_ONLY:-unzip,download,move,verify}
 out=${BENCH_OUT:-$bench/out}
 
 say() { printf 'bench: %s\n' "$*" >&2; }

@@ -18,6 +18,17 @@ void App::UninstallGame() {
   runOnInstallFolder([](std::stop_token stop) { uninstallGame(std::move(stop)); });
 }
 
+GameFilesReport App::VerifyGameFiles() {
+  return runOnInstallFolder(
+      [this](std::stop_token stop) { return verifyGameFiles(shell(), std::move(stop)); });
+}
+
+GameFilesReport App::RepairGameFiles() {
+  return runOnInstallFolder([this](std::stop_token stop) {
+    return repairGameFiles(shell(), feed_.apiBase, feed_.gameRepo, std::move(stop));
+  });
+}
+
 void App::LaunchGame() {
   // Held only while the game starts: a game running from a folder under change would read a
   // half-written installation.

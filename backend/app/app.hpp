@@ -15,6 +15,7 @@
 #include "game/processes.hpp"
 #include "install/download_game.hpp"
 #include "install/folder_actions.hpp"
+#include "install/game_files.hpp"
 #include "jobs/exclusive.hpp"
 #include "jobs/job_runner.hpp"
 #include "selfupdate/update.hpp"
@@ -65,6 +66,10 @@ class App {
   void DownloadGame();
   void MoveInstallDir(const std::string& newDir);
   void UninstallGame();
+  // Both hold the install-folder lock: an install or move under a check would make its report
+  // meaningless, and a repair writes files.
+  GameFilesReport VerifyGameFiles();
+  GameFilesReport RepairGameFiles();
   void OpenInstallFolder() const { openInstallFolder(); }
   std::string SelectInstallFolder() const {
     return shell().selectFolder(pathFromUtf8(resolveInstallDir()),
@@ -104,9 +109,9 @@ class App {
   }
   // Runs `work` as a job holding the install-folder lock, and waits for it.
   template <class F>
-  void runOnInstallFolder(F work) {
+  auto runOnInstallFolder(F work) {
     const ExclusiveWork exclusive(installFolder_, kInstallFolderBusy);
-    jobs_.run(std::move(work));
+    return jobs_.run(std::move(work));
   }
 
   ShellContext* ctx_ = nullptr;

@@ -27,6 +27,8 @@ constexpr auto kAppOperations = std::make_tuple(
     Bound{"DownloadGame", &App::DownloadGame},
     Bound{"MoveInstallDir", &App::MoveInstallDir},
     Bound{"UninstallGame", &App::UninstallGame},
+    Bound{"VerifyGameFiles", &App::VerifyGameFiles},
+    Bound{"RepairGameFiles", &App::RepairGameFiles},
     Bound{"OpenInstallFolder", &App::OpenInstallFolder},
     Bound{"SelectInstallFolder", &App::SelectInstallFolder},
     Bound{"LaunchGame", &App::LaunchGame},
@@ -61,6 +63,7 @@ OperationTable bindApp(App& app) {
 std::vector<EventContract> appEvents() {
   return {eventOf<DownloadProgress>(kDownloadProgressEvent),
           eventOf<MigrationProgress>(kMigrationProgressEvent),
+          eventOf<DownloadProgress>(kVerifyProgressEvent),
           eventOf<LauncherUpdateProgress>(kLauncherUpdateProgressEvent),
           {kGameExitedEvent, {}}};
 }

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -22,6 +23,7 @@
 #include "install/paths.hpp"
 #include "jobs/job_runner.hpp"
 #include "platform/folders.hpp"
+#include "platform/replace_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -181,6 +183,8 @@ struct Entry {
   bool isFolder = false;
   std::optional<fs::perms> permissions;  // as recorded by the archive, when it records them
   std::optional<std::size_t> sameTargetBefore;  // the last earlier entry landing on the same path
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
 };
 
 constexpr std::uint32_t kUnixFolder = 0040000;
@@ -198,6 +202,11 @@ std::vector<Entry> listEntries(const ZipArchive& archive, const fs::path& base) 
     if (name == nullptr) archive.fail();
     entry.name = name;
     entry.target = archiveTarget(base, entry.name);
+    // The central directory is read already: its sizes and checksums cost nothing more.
+    zip_stat_t stat;
+    if (zip_stat_index(archive.get(), i, 0, &stat) != 0) archive.fail();
+    if (stat.valid & ZIP_STAT_SIZE) entry.size = stat.size;
+    if (stat.valid & ZIP_STAT_CRC) entry.crc = stat.crc;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive.get(), i, 0, &system, &attributes) != 0) {
@@ -217,39 +226,39 @@ std::vector<Entry> listEntries(const ZipArchive& archive, const fs::path& base) 
   return entries;
 }
 
+// The path of `target` below `base` with "/" separators, as the manifest and repair name files.
+std::string relativeName(const fs::path& base, const fs::path& target) {
+  const std::u8string name = target.lexically_relative(base).generic_u8string();
+  return std::string(name.begin(), name.end());
+}
+
+// The contents of entry `index` into the file `to`.
+void copyEntry(const ZipArchive& archive, zip_uint64_t index, const fs::path& to) {
+  const std::unique_ptr<zip_file_t, decltype(&zip_fclose)> source(
+      zip_fopen_index(archive.get(), index, 0), &zip_fclose);
+  if (!source) archive.fail();
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::system_error(errno, std::generic_category(), "open " + utf8FromPath(to));
+  std::vector<char> block(kCopyBlock);
+  for (;;) {
+    // The reader checks the entry's length and checksum when it reaches the end.
+    const zip_int64_t got = zip_fread(source.get(), block.data(), block.size());
+    if (got < 0) throw std::runtime_error(zip_file_strerror(source.get()));
+    if (got == 0) break;
+    out.write(block.data(), got);
+    if (!out) throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(to));
+  }
+  out.close();
+  if (!out) throw std::system_error(errno, std::generic_category(), "close " + utf8FromPath(to));
+}
+
 void writeEntry(const ZipArchive& archive, zip_uint64_t index, const Entry& entry) {
   if (entry.isFolder) {
     platform::makeFolders(entry.target);
     return;
   }
   platform::makeFolders(entry.target.parent_path());
-  const std::unique_ptr<zip_file_t, decltype(&zip_fclose)> source(
-      zip_fopen_index(archive.get(), index, 0), &zip_fclose);
-  if (!source) archive.fail();
-  {
-    std::ofstream out(entry.target, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      throw std::system_error(errno, std::generic_category(),
-                              "open " + utf8FromPath(entry.target));
-    }
-    std::vector<char> block(kCopyBlock);
-    for (;;) {
-      // The reader checks the entry's length and checksum when it reaches the end.
-      const zip_int64_t got = zip_fread(source.get(), block.data(), block.size());
-      if (got < 0) throw std::runtime_error(zip_file_strerror(source.get()));
-      if (got == 0) break;
-      out.write(block.data(), got);
-      if (!out) {
-        throw std::system_error(errno, std::generic_category(),
-                                "write " + utf8FromPath(entry.target));
-      }
-    }
-    out.close();
-    if (!out) {
-      throw std::system_error(errno, std::generic_category(),
-                              "close " + utf8FromPath(entry.target));
-    }
-  }
+  copyEntry(archive, index, entry.target);
   if (entry.permissions) fs::permissions(entry.target, *entry.permissions, fs::perm_options::replace);
 }
 
@@ -332,7 +341,7 @@ class Schedule {
 
 }  // namespace
 
-void extractZipWithProgress(const fs::path& archivePath, const fs::path& installDir,
+std::vector<ArchivedFile> extractZipWithProgress(const fs::path& archivePath, const fs::path& installDir,
                             const EntryProgress& progress, unsigned threads,
                             std::stop_token stop, const std::function<void()>& beforeWriting) {
   const fs::path base = cleanPath(installDir);
@@ -382,6 +391,48 @@ void extractZipWithProgress(const fs::path& archivePath, const fs::path& install
   if (const auto error = schedule.error()) std::rethrow_exception(error);
   if (writable < n) {
     throw std::runtime_error("invalid file path in archive: " + entries[writable].name);
+  }
+  // Each path once, with the entry that landed on it last.
+  std::vector<bool> overwritten(n, false);
+  for (const Entry& entry : entries) {
+    if (entry.sameTargetBefore) overwritten[*entry.sameTargetBefore] = true;
+  }
+  std::vector<ArchivedFile> files;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Entry& entry = entries[i];
+    if (entry.isFolder || overwritten[i] || entry.target == base) continue;
+    files.push_back({relativeName(base, entry.target), entry.size, entry.crc});
+  }
+  std::sort(files.begin(), files.end(),
+            [](const ArchivedFile& a, const ArchivedFile& b) { return a.path < b.path; });
+  return files;
+}
+
+void rewriteZipFiles(const fs::path& archivePath, const fs::path& installDir,
+                     const std::vector<std::string>& paths, const EntryProgress& progress,
+                     std::stop_token stop) {
+  const fs::path base = cleanPath(installDir);
+  const ZipArchive archive(archivePath);
+  const std::vector<Entry> entries = listEntries(archive, base);
+  // The last entry landing on each path, as unpacking leaves it.
+  std::unordered_map<std::string, std::size_t> byPath;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].target.empty() || entries[i].isFolder) continue;
+    byPath[relativeName(base, entries[i].target)] = i;
+  }
+  std::vector<std::size_t> chosen;
+  for (const std::string& path : paths) {
+    const auto found = byPath.find(path);
+    if (found == byPath.end()) throw std::runtime_error("the archive has no file " + path);
+    chosen.push_back(found->second);
+  }
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    throwIfStopped(stop);
+    const Entry& entry = entries[chosen[k]];
+    platform::makeFolders(entry.target.parent_path());
+    platform::replaceFile(entry.target, entry.permissions.value_or(fs::perms(0644)),
+                          [&](const fs::path& staging) { copyEntry(archive, chosen[k], staging); });
+    if (progress) progress(static_cast<std::int64_t>((k + 1) * 100 / chosen.size()));
   }
 }
 

@@ -4,8 +4,20 @@
 #include <filesystem>
 #include <functional>
 #include <stop_token>
+#include <string>
+#include <vector>
 
 namespace quorvalix {
+
+// One file an archive puts in the install folder, as its central directory records it: the path
+// relative to the folder with "/" separators, the size and the CRC-32 of the contents.
+struct ArchivedFile {
+  std::string path;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+
+  bool operator==(const ArchivedFile&) const = default;
+};
 
 // Called once per archive entry, in archive order, after that entry is on disk, with the percent
 // of entries done, rounded down. Calls come from the unpacking threads (the caller's among them),
@@ -22,10 +34,20 @@ using EntryProgress = std::function<void(std::int64_t percent)>;
 // records for them. A stop request ends the run between two entries with JobStopped. Throws the
 // zip reader's or the system's error. `beforeWriting`, when given, runs once the archive has been
 // read as a zip and listed, before the first entry is written; an archive that cannot be read
-// fails before it.
-void extractZipWithProgress(const std::filesystem::path& archive,
+// fails before it. Returns the files written (no folders), sorted by path, each once with the
+// values of the entry that landed last on it.
+std::vector<ArchivedFile> extractZipWithProgress(const std::filesystem::path& archive,
                             const std::filesystem::path& installDir, const EntryProgress& progress,
                             unsigned threads = 2, std::stop_token stop = {},
                             const std::function<void()>& beforeWriting = {});
+
+// Writes again the files of the archive at `archive` whose relative paths (as extractZipWithProgress
+// returns them) are in `paths`, each into a new file renamed over the old one, so that a failure
+// never leaves a file half written. `progress` gets the percent of `paths` done after each. Fails
+// with "the archive has no file <path>" before writing anything when one is not in it. A stop
+// request ends the run between two files with JobStopped.
+void rewriteZipFiles(const std::filesystem::path& archive, const std::filesystem::path& installDir,
+                     const std::vector<std::string>& paths, const EntryProgress& progress,
+                     std::stop_token stop = {});
 
 }  // namespace quorvalix

@@ -1,10 +1,15 @@
 #pragma once
 // Installing the game: install, update and reinstall are one operation.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <stop_token>
+#include <string>
 #include <string_view>
 
 #include "bridge/events.hpp"
 #include "net/download.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace quorvalix {
 
@@ -19,5 +24,25 @@ namespace quorvalix {
 // early. Thread-safe, but must not overlap another install, move or uninstall.
 void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo,
                   std::stop_token stop = {}, const net::ResumePolicy& resume = {});
+
+// Progress of a stage ("downloading", "extracting") of installing an archive, in percent.
+using StageProgress = std::function<void(std::string_view stage, std::int64_t percent)>;
+
+// The download of the game archive at `url` into `archive`, resumed as `resume` says and checked
+// against `digest` ("sha256:<hex>"; empty: not checked), with "downloading" progress; the file is
+// closed when it returns. Thread-safe for different files.
+void downloadArchive(platform::TemporaryFile& archive, const std::string& url,
+                     const std::string& digest, const StageProgress& progress,
+                     std::stop_token stop = {}, const net::ResumePolicy& resume = {});
+
+// downloadGame's work once the release is chosen: downloads the archive at `url` and unpacks it
+// into `installDir` with "extracting" progress, then records the installed files, writes
+// `version` as the version marker and fills in missing game options; the marker and the record of
+// installed files go first, as for downloadGame. Refuses while the game runs from the folder.
+// Thread-safe, but must not overlap another install, move or uninstall.
+void installArchive(const std::filesystem::path& installDir, const std::string& url,
+                    const std::string& digest, const std::string& version,
+                    const StageProgress& progress, std::stop_token stop = {},
+                    const net::ResumePolicy& resume = {});
 
 }  // namespace quorvalix

@@ -12,9 +12,13 @@ namespace quorvalix {
 
 inline constexpr std::string_view kDownloadProgressEvent = "install:download-progress";
 inline constexpr std::string_view kMigrationProgressEvent = "install:migration-progress";
+// Checking and repairing the installed files; its payload is a DownloadProgress.
+inline constexpr std::string_view kVerifyProgressEvent = "install:verify-progress";
 
 struct DownloadProgress {
-  std::string stage;  // "downloading", "extracting" or "done"
+  // Installing: "downloading", "extracting" or "done"; checking and repairing: "verifying",
+  // "downloading" or "repairing".
+  std::string stage;
   std::int64_t percent = 0;
 
   static constexpr std::array<std::string_view, 2> kMembers{"stage", "percent"};

@@ -45,6 +45,7 @@
 #include "config/config.hpp"
 #include "install/archive.hpp"
 #include "install/folder_actions.hpp"
+#include "install/game_files.hpp"
 #include "net/download.hpp"
 #include "platform/temporary_file.hpp"
 
@@ -78,6 +79,25 @@ int oursUnzip(const fs::path& archive, const fs::path& folder) {
     events.emit(kDownloadProgressEvent, {DownloadProgress{"extracting", percent}});
   });
   events.report();
+  return 0;
+}
+
+// Unpacks and records the installed files, as an install does; untimed preparation of the check.
+int oursInstall(const fs::path& archive, const fs::path& folder) {
+  writeFilesManifest(folder, extractZipWithProgress(archive, folder, [](std::int64_t) {}));
+  return 0;
+}
+
+// The check of every installed file with its progress events; fails on anything damaged.
+int oursVerify(const fs::path& folder) {
+  CountingSink events;
+  const GameFilesReport report = verifyFolder(folder, [&events](std::int64_t percent) {
+    events.emit(kVerifyProgressEvent, {DownloadProgress{"verifying", percent}});
+  });
+  events.report();
+  if (!report.hasManifest || !report.missing.empty() || !report.changed.empty()) {
+    fail("the installed files do not check intact");
+  }
   return 0;
 }
 
@@ -486,7 +506,7 @@ int run(const std::map<std::string, std::string>& options) {
   const fs::path disk = option("disk");
   const fs::path shm = option("shm");
   const int runs = std::stoi(option("runs", "5"));
-  const std::string only = option("only", "unzip,download,move");
+  const std::string only = option("only", "unzip,download,move,verify");
   const fs::path raw = option("raw", (disk / "raw.tsv").string());
   const auto digestOption = options.find("download-digest");
   const std::string digest = digestOption == options.end() ? "" : digestOption->second;
@@ -547,6 +567,24 @@ int run(const std::map<std::string, std::string>& options) {
                      [=] { return Command{{self, "curl-loop", url, out / "file"}}; }, fresh, checkFile});
     cases.push_back({"download", "curl",
                      [=] { return Command{{"curl", "-sS", "-o", out / "file", url}}; }, fresh, checkFile});
+  }
+  if (wanted("verify")) {
+    // The installation to check: unpacked once, with its record, and left for every round.
+    const fs::path folder = disk / "verify" / "game";
+    fs::remove_all(disk / "verify");
+    fs::create_directories(folder);
+    timeChild({{self, "ours-install", archive, folder}}, childOut);
+    const std::string dir = folder.string();
+    auto unchanged = [] { return std::string(); };
+    cases.push_back({"verify", "ours", [=] { return Command{{self, "ours-verify", dir}}; },
+                     [] {}, unchanged});
+    // The floor: reading every file once. And the usual tool that checksums every file.
+    cases.push_back({"verify", "cat",
+                     [=] { return Command{{"sh", "-c", "find \"$0\" -type f -exec cat {} + >/dev/null", dir}}; },
+                     [] {}, unchanged});
+    cases.push_back({"verify", "cksum",
+                     [=] { return Command{{"sh", "-c", "find \"$0\" -type f -exec cksum {} + >/dev/null", dir}}; },
+                     [] {}, unchanged});
   }
   if (wanted("move")) {
     // The tree to move: the unpacked archive, made once with bsdtar.
@@ -647,7 +685,8 @@ int run(const std::map<std::string, std::string>& options) {
                                        {"download", "curl", 0.6},
                                        {"download", "ours", 1.1, "ours+sha256"},
                                        {"move there", "mv", 1.0},
-                                       {"move back", "mv", 1.0}};
+                                       {"move back", "mv", 1.0},
+                                       {"verify", "cat", 1.3}};
   // The verdict is on the medians; the ratio of the fastest runs shows what load took away.
   std::printf("\n%-10s %-22s %7s %7s %7s  %s\n", "case", "ratio", "median", "fastest", "target",
               "verdict");
@@ -667,6 +706,12 @@ int run(const std::map<std::string, std::string>& options) {
     std::printf("%-10s %-22s %7.2f %7.2f %7.2f  %s\n", "move both", "ours / mv", ratio, fastest, 1.0,
                 ratio <= 1.0 ? "met" : "MISSED");
   }
+  if (med.count({"verify", "ours"}) && med.count({"verify", "cksum"})) {
+    std::printf("%-10s %-22s %7.2f %7.2f %7s  %s\n", "verify", "ours / cksum",
+                med[{"verify", "ours"}] / med[{"verify", "cksum"}],
+                best[{"verify", "ours"}] / best[{"verify", "cksum"}], "-", "(for comparison)");
+  }
+  fs::remove_all(disk / "verify");
   fs::remove_all(disk / "move");
   fs::remove_all(shm / "game");
   return 0;
@@ -687,6 +732,8 @@ int main(int argc, char** argv) {
       return oursDownload(args[1], args[2], args[3]);
     }
     if (command == "ours-download") return need(2), oursDownload(args[1], args[2], "");
+    if (command == "ours-install") return need(2), oursInstall(args[1], args[2]);
+    if (command == "ours-verify") return need(1), oursVerify(args[1]);
     if (command == "ours-move") return need(2), oursMove(args[1], args[2]);
     if (command == "curl-loop") return need(2), curlLoop(args[1], args[2]);
     if (command == "run") {

@@ -32,9 +32,15 @@ std::string Sha256::hex() { unavailable("the SHA-256 hash"); }
 
 }  // namespace net
 
-void extractZipWithProgress(const std::filesystem::path&, const std::filesystem::path&,
-                            const EntryProgress&, unsigned, std::stop_token,
-                            const std::function<void()>&) {
+std::vector<ArchivedFile> extractZipWithProgress(const std::filesystem::path&,
+                                                 const std::filesystem::path&, const EntryProgress&,
+                                                 unsigned, std::stop_token,
+                                                 const std::function<void()>&) {
+  unavailable("the zip reader");
+}
+
+void rewriteZipFiles(const std::filesystem::path&, const std::filesystem::path&,
+                     const std::vector<std::string>&, const EntryProgress&, std::stop_token) {
   unavailable("the zip reader");
 }
 

@@ -45,6 +45,20 @@ export interface DownloadProgress {
   percent: number;
 }
 
+/** Payload of "install:verify-progress". */
+export interface VerifyProgress {
+  stage: 'verifying' | 'downloading' | 'repairing';
+  percent: number;
+}
+
+/** What a check of the installed files found; paths are relative, with "/" separators, sorted. */
+export interface GameFilesReport {
+  checked: number;
+  missing: string[];
+  changed: string[];
+  hasManifest: boolean;
+}
+
 /** Payload of "launcher:update-progress". */
 export interface LauncherUpdateProgress {
   stage: 'downloading' | 'installing';
@@ -76,6 +90,7 @@ export const IsGameRunning = () => call<boolean>('IsGameRunning');
 export const LaunchGame = () => call<null>('LaunchGame');
 export const MoveInstallDir = (newDir: string) => call<null>('MoveInstallDir', [newDir]);
 export const OpenInstallFolder = () => call<null>('OpenInstallFolder');
+export const RepairGameFiles = () => call<GameFilesReport>('RepairGameFiles');
 export const ResetGameOptsDefaults = () => call<GameOpts>('ResetGameOptsDefaults');
 export const SelectInstallFolder = () => call<string>('SelectInstallFolder');
 export const SetGameOpt = (name: string, value: string) => call<null>('SetGameOpt', [name, value]);
@@ -84,3 +99,4 @@ export const SetGpuPreference = (preferHighPerformance: boolean) =>
 export const StopGame = () => call<null>('StopGame');
 export const UninstallGame = () => call<null>('UninstallGame');
 export const UpdateLauncher = () => call<null>('UpdateLauncher');
+export const VerifyGameFiles = () => call<GameFilesReport>('VerifyGameFiles');

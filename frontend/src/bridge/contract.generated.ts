@@ -19,6 +19,7 @@ export const OPERATIONS = {
   LaunchGame: { params: [], result: 'null' },
   MoveInstallDir: { params: ['string'], result: 'null' },
   OpenInstallFolder: { params: [], result: 'null' },
+  RepairGameFiles: { params: [], result: 'GameFilesReport' },
   ResetGameOptsDefaults: { params: [], result: 'Record<string, string>' },
   SelectInstallFolder: { params: [], result: 'string' },
   SetGameOpt: { params: ['string', 'string'], result: 'null' },
@@ -26,6 +27,7 @@ export const OPERATIONS = {
   StopGame: { params: [], result: 'null' },
   UninstallGame: { params: [], result: 'null' },
   UpdateLauncher: { params: [], result: 'null' },
+  VerifyGameFiles: { params: [], result: 'GameFilesReport' },
 } as const;
 
 export type OperationName = keyof typeof OPERATIONS;
@@ -33,6 +35,7 @@ export type OperationName = keyof typeof OPERATIONS;
 export const EVENTS = {
   'install:download-progress': { payload: ['stage', 'percent'] },
   'install:migration-progress': { payload: ['current', 'total', 'percent', 'file'] },
+  'install:verify-progress': { payload: ['stage', 'percent'] },
   'launcher:update-progress': { payload: ['stage', 'percent'] },
   'game:exited': { payload: [] },
 } as const;

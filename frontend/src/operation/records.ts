@@ -1,6 +1,6 @@
 // What the page makes of the back end's answers: the text of a failure and the shape of a
 // progress record.
-import type { DownloadProgress, LauncherUpdateProgress, MigrationProgress } from '../bridge/app';
+import type { DownloadProgress, LauncherUpdateProgress, MigrationProgress, VerifyProgress } from '../bridge/app';
 
 /** The bridge rejects with the back end's text, which is shown unchanged; anything else as best it can be. */
 export function errorText(reason: unknown): string {
@@ -14,6 +14,7 @@ export type RecordShape<P> = { readonly [K in keyof P]-?: 'string' | 'number' };
 
 export const DOWNLOAD_PROGRESS: RecordShape<DownloadProgress> = { stage: 'string', percent: 'number' };
 export const LAUNCHER_UPDATE_PROGRESS: RecordShape<LauncherUpdateProgress> = { stage: 'string', percent: 'number' };
+export const VERIFY_PROGRESS: RecordShape<VerifyProgress> = { stage: 'string', percent: 'number' };
 export const MIGRATION_PROGRESS: RecordShape<MigrationProgress> = {
   current: 'number',
   total: 'number',

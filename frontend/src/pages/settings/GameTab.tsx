@@ -1,7 +1,9 @@
 import { useTranslation } from 'react-i18next';
+import type { GameFilesReport } from '../../bridge/app';
 import { HudButton, HudDropdown, HudPathField, HudRange, HudToggle } from '../../hud';
 import { RESOLUTION_OPTIONS } from './gameOptions';
 import { FieldError, SettingsField, useFailureText } from './SettingsField';
+import { damagedCount, type GameFilesCheckControl } from './useGameFilesCheck';
 import type { GameOptionsControl } from './useGameOptions';
 import type { InstallMoveControl } from './useInstallMove';
 
@@ -10,12 +12,13 @@ export interface GameTabProps {
   running: boolean;
   options: GameOptionsControl;
   move: InstallMoveControl;
+  files: GameFilesCheckControl;
   onUninstall: () => void;
   /** The back end's text of the last failed uninstall. */
   uninstallError: string | null;
 }
 
-export function GameTab({ installed, running, options, move, onUninstall, uninstallError }: GameTabProps) {
+export function GameTab({ installed, running, options, move, files, onUninstall, uninstallError }: GameTabProps) {
   const { t } = useTranslation();
   const locked = !installed;
   const notice = !installed
@@ -110,6 +113,18 @@ export function GameTab({ installed, running, options, move, onUninstall, uninst
         )}
       </SettingsField>
       <SettingsField
+        label={t('settings.game.verify')}
+        control={
+          <HudButton variant="ghost" disabled={locked} onClick={() => void files.verify()}>
+            {t('settings.game.verifyAction')}
+          </HudButton>
+        }
+        description={t('settings.game.verifyDescription')}
+        error={failure(files.repairing ? 'settings.game.repairError' : 'settings.game.verifyError', files.error)}
+      >
+        {files.report && <GameFilesResult report={files.report} onRepair={() => void files.repair()} />}
+      </SettingsField>
+      <SettingsField
         label={t('settings.game.uninstall')}
         control={
           <HudButton variant="danger" className="settings-uninstall-btn" disabled={locked} onClick={onUninstall}>
@@ -119,6 +134,26 @@ export function GameTab({ installed, running, options, move, onUninstall, uninst
         description={t('settings.game.uninstallDescription')}
         error={failure('settings.game.uninstallError', uninstallError)}
       />
+    </div>
+  );
+}
+
+function GameFilesResult({ report, onRepair }: { report: GameFilesReport; onRepair: () => void }) {
+  const { t } = useTranslation();
+  const damaged = damagedCount(report);
+  const text = !report.hasManifest
+    ? t('settings.game.verifyNoRecord')
+    : damaged === 0
+      ? t('settings.game.verifyIntact', { count: report.checked })
+      : t('settings.game.verifyDamaged', { count: damaged });
+  return (
+    <div className="settings-install-pending settings-verify-result" role="status">
+      <span className="settings-install-pending__text">{text}</span>
+      {(damaged > 0 || !report.hasManifest) && (
+        <div className="settings-install-pending__actions">
+          <HudButton onClick={onRepair}>{t('settings.game.repairAction')}</HudButton>
+        </div>
+      )}
     </div>
   );
 }

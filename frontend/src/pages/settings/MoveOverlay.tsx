@@ -1,5 +1,5 @@
 import { useTranslation } from 'react-i18next';
-import type { MigrationProgress } from '../../bridge/app';
+import type { MigrationProgress, VerifyProgress } from '../../bridge/app';
 import { HudBlockingOverlay, ProgressBar } from '../../hud';
 
 /** Covers the whole window while a move runs; keys are held back too, so nothing behind it can be reached. */
@@ -13,6 +13,17 @@ export function MoveOverlay({ progress }: { progress: MigrationProgress | null }
           {progress.file}
         </div>
       )}
+    </HudBlockingOverlay>
+  );
+}
+
+/** Covers the whole window while the game files are checked or repaired. */
+export function VerifyOverlay({ progress, repairing }: { progress: VerifyProgress | null; repairing: boolean }) {
+  const { t } = useTranslation();
+  const label = repairing && progress?.stage !== 'verifying' ? 'settings.game.repairProgressLabel' : 'settings.game.verifyProgressLabel';
+  return (
+    <HudBlockingOverlay name="settings-verify" blockKeys>
+      <ProgressBar label={t(label)} value={progress?.percent ?? 0} />
     </HudBlockingOverlay>
   );
 }

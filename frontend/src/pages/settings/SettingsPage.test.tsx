@@ -18,6 +18,8 @@ const app = vi.hoisted(() => ({
   IsGameRunning: vi.fn(),
   StopGame: vi.fn(),
   UninstallGame: vi.fn(),
+  VerifyGameFiles: vi.fn(),
+  RepairGameFiles: vi.fn(),
 }));
 vi.mock('../../bridge/app', () => app);
 
@@ -53,11 +55,13 @@ function deferred<T = null>() {
 
 const DEFAULT_OPTS = { auto_save: 'false', lang: 'fr', master_volume: '50', scale: '2' };
 let progressHandler: ((payload: unknown) => void) | null;
+let verifyHandler: ((payload: unknown) => void) | null;
 let unsubscribe: ReturnType<typeof vi.fn>;
 
 beforeEach(() => {
   localStorage.clear();
   progressHandler = null;
+  verifyHandler = null;
   unsubscribe = vi.fn();
   launcher.state = {
     installed: true,
@@ -81,6 +85,10 @@ beforeEach(() => {
   app.UninstallGame.mockResolvedValue(null);
   shell.getEnvironment.mockResolvedValue({ platform: 'windows' });
   shell.subscribeEvent.mockImplementation((name: string, handler: (payload: unknown) => void) => {
+    if (name === 'install:verify-progress') {
+      verifyHandler = handler;
+      return vi.fn();
+    }
     if (name === 'install:migration-progress') progressHandler = handler;
     return unsubscribe;
   });
@@ -538,6 +546,88 @@ describe('game tab: install folder move', () => {
     expect(shell.subscribeEvent).toHaveBeenCalledWith('install:migration-progress', expect.any(Function));
     view.unmount();
     expect(unsubscribe).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('game tab: verify game files', () => {
+  const report = (checked: number, missing: string[] = [], changed: string[] = [], hasManifest = true) => ({
+    checked,
+    missing,
+    changed,
+    hasManifest,
+  });
+  const verifyButton = () => screen.getByRole('button', { name: 'Verify' });
+  const verifyOverlay = () => document.querySelector('.settings-verify-overlay');
+  const result = () => document.querySelector('.settings-verify-result');
+  const waitOverlay = () => act(() => new Promise((resolve) => setTimeout(resolve, 650)));
+
+  it('checks behind the overlay with its progress, then says all files are intact', async () => {
+    const verify = deferred<ReturnType<typeof report>>();
+    app.VerifyGameFiles.mockReturnValue(verify.promise);
+    await mount('Game');
+    fireEvent.click(verifyButton());
+    expect(verifyOverlay()).toHaveTextContent('VERIFYING0%');
+    act(() => verifyHandler!({ stage: 'verifying', percent: 42 }));
+    expect(verifyOverlay()).toHaveTextContent('VERIFYING42%');
+    await act(async () => verify.resolve(report(5263)));
+    await waitOverlay();
+    expect(verifyOverlay()).toBeNull();
+    expect(result()).toHaveTextContent('All 5263 files are intact.');
+    expect(within(result() as HTMLElement).queryByRole('button')).toBeNull();
+  });
+
+  it('counts missing and changed files as damaged; Repair runs behind the overlay and shows the new report', async () => {
+    app.VerifyGameFiles.mockResolvedValue(report(3, ['Data/Map001.rxdata'], ['Quorvalix.exe']));
+    const repair = deferred<ReturnType<typeof report>>();
+    app.RepairGameFiles.mockReturnValue(repair.promise);
+    await mount('Game');
+    fireEvent.click(verifyButton());
+    await waitOverlay();
+    expect(result()).toHaveTextContent('2 files are damaged.');
+
+    fireEvent.click(within(result() as HTMLElement).getByRole('button', { name: 'Repair' }));
+    expect(app.RepairGameFiles).toHaveBeenCalledTimes(1);
+    act(() => verifyHandler!({ stage: 'downloading', percent: 30 }));
+    expect(verifyOverlay()).toHaveTextContent('REPAIRING30%');
+    act(() => verifyHandler!({ stage: 'verifying', percent: 10 }));
+    expect(verifyOverlay()).toHaveTextContent('VERIFYING10%');
+    await act(async () => repair.resolve(report(3)));
+    await waitOverlay();
+    expect(result()).toHaveTextContent('All 3 files are intact.');
+  });
+
+  it('an installation without a record says so and offers Repair, which reinstalls', async () => {
+    app.VerifyGameFiles.mockResolvedValue(report(0, [], [], false));
+    app.RepairGameFiles.mockResolvedValue(report(3));
+    await mount('Game');
+    fireEvent.click(verifyButton());
+    await waitOverlay();
+    expect(result()).toHaveTextContent('No record of the installed files: repairing reinstalls this version.');
+    fireEvent.click(within(result() as HTMLElement).getByRole('button', { name: 'Repair' }));
+    await waitOverlay();
+    expect(result()).toHaveTextContent('All 3 files are intact.');
+  });
+
+  it.each([
+    ['verify', 'Verification failed: the game is not installed'],
+    ['repair', 'Repair failed: no release of the installed version 1.2.0 to repair from'],
+  ])('a failed %s says why in the field, and drops the old report', async (which, text) => {
+    app.VerifyGameFiles.mockResolvedValueOnce(report(3, ['a'])).mockRejectedValue('the game is not installed');
+    app.RepairGameFiles.mockRejectedValue('no release of the installed version 1.2.0 to repair from');
+    await mount('Game');
+    fireEvent.click(verifyButton());
+    await waitOverlay();
+    if (which === 'verify') fireEvent.click(verifyButton());
+    else fireEvent.click(within(result() as HTMLElement).getByRole('button', { name: 'Repair' }));
+    await waitOverlay();
+    expect(fieldErrors()).toEqual([`Verify game files: ${text}`]);
+    expect(result()).toBeNull();
+  });
+
+  it('is disabled while the game is not installed', async () => {
+    launcher.state.installed = false;
+    await mount('Game');
+    expect(verifyButton()).toBeDisabled();
   });
 });
 

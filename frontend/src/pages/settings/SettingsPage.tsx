@@ -7,7 +7,8 @@ import { TeamMemberModal } from '../credits/TeamMemberModal';
 import { AboutTab } from './AboutTab';
 import { GameTab } from './GameTab';
 import { GeneralTab } from './GeneralTab';
-import { MoveOverlay } from './MoveOverlay';
+import { MoveOverlay, VerifyOverlay } from './MoveOverlay';
+import { useGameFilesCheck } from './useGameFilesCheck';
 import { useGameOptions } from './useGameOptions';
 import { useGeneralSettings } from './useGeneralSettings';
 import { useInstallMove } from './useInstallMove';
@@ -22,6 +23,7 @@ export function SettingsPage() {
   const options = useGameOptions(installed);
   const move = useInstallMove(refresh);
   const uninstall = useUninstall(setRunning, refresh);
+  const files = useGameFilesCheck();
   const members = useMemo(() => teamMembers(), []);
   const [memberShown, setMemberShown] = useState<TeamMember | null>(null);
 
@@ -36,6 +38,7 @@ export function SettingsPage() {
           running={running}
           options={options}
           move={move}
+          files={files}
           onUninstall={() => void uninstall.start()}
           uninstallError={uninstall.error}
         />
@@ -87,6 +90,7 @@ export function SettingsPage() {
       </HudModal>
       <TeamMemberModal member={memberShown} onClose={() => setMemberShown(null)} />
       {move.moving && <MoveOverlay progress={move.progress} />}
+      {files.busy && <VerifyOverlay progress={files.progress} repairing={files.repairing} />}
     </div>
   );
 }

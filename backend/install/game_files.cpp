@@ -1,0 +1,254 @@
+#include "install/game_files.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "config/config.hpp"
+#include "core/text.hpp"
+#include "feed/releases.hpp"
+#include "feed/versions.hpp"
+#include "game/processes.hpp"
+#include "install/download_game.hpp"
+#include "install/events.hpp"
+#include "install/paths.hpp"
+#include "jobs/job_runner.hpp"
+#include "platform/game_processes.hpp"
+#include "platform/replace_file.hpp"
+#include "platform/temporary_file.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quorvalix {
+
+void to_json(Json& json, const GameFilesReport& report) {
+  const auto& m = GameFilesReport::kMembers;
+  json = Json{{m[0], report.checked},
+              {m[1], report.missing},
+              {m[2], report.changed},
+              {m[3], report.hasManifest}};
+}
+
+namespace {
+
+constexpr std::string_view kDamagedManifest = "the record of installed files is damaged";
+
+void emitProgress(EventSink& events, std::string_view stage, std::int64_t percent) {
+  events.emit(kVerifyProgressEvent, {DownloadProgress{std::string(stage), percent}});
+}
+
+enum class FileState { intact, missing, changed };
+
+// Size first: a file of another size needs no reading. Big reads keep system calls few.
+FileState checkFile(const fs::path& path, const ArchivedFile& expected, std::vector<char>& block,
+                    const std::function<void(std::uint64_t bytes)>& read) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) return FileState::missing;
+  if (!fs::is_regular_file(status)) return FileState::changed;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec || size != expected.size) return FileState::changed;
+  std::ifstream in;
+  in.rdbuf()->pubsetbuf(nullptr, 0);  // the block is the only buffer
+  in.open(path, std::ios::binary);
+  if (!in) return FileState::changed;  // there, but unreadable: repair writes it anew
+  uLong crc = crc32_z(0L, Z_NULL, 0);
+  std::uint64_t total = 0;
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(block.data()), got);
+    total += got;
+    read(got);
+  }
+  if (in.bad() || total != expected.size) return FileState::changed;
+  return static_cast<std::uint32_t>(crc) == expected.crc ? FileState::intact : FileState::changed;
+}
+
+std::vector<std::string> damagedFiles(const GameFilesReport& report) {
+  std::vector<std::string> damaged = report.missing;
+  damaged.insert(damaged.end(), report.changed.begin(), report.changed.end());
+  std::sort(damaged.begin(), damaged.end());
+  return damaged;
+}
+
+fs::path installedFolder() {
+  const fs::path installDir = pathFromUtf8(resolveInstallDir());
+  if (installedGameVersion().empty()) throw std::runtime_error("the game is not installed");
+  return installDir;
+}
+
+}  // namespace
+
+void writeFilesManifest(const fs::path& installDir, const std::vector<ArchivedFile>& files) {
+  Json list = Json::array();
+  for (const ArchivedFile& file : files) {
+    list.push_back(Json{{"path", file.path}, {"size", file.size}, {"crc32", file.crc}});
+  }
+  const std::string text = Json{{"files", std::move(list)}}.dump(1);
+  platform::replaceFile(installDir / kFilesManifest, fs::perms(0644), [&text](const fs::path& staging) {
+    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
+    out << text << '\n';
+    out.close();
+    if (!out) {
+      throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(staging));
+    }
+  });
+}
+
+void removeFilesManifest(const fs::path& installDir) { fs::remove(installDir / kFilesManifest); }
+
+std::optional<std::vector<ArchivedFile>> readFilesManifest(const fs::path& installDir) {
+  const fs::path path = installDir / kFilesManifest;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::system_error(errno, std::generic_category(), "open " + utf8FromPath(path));
+  const Json json = Json::parse(in, nullptr, false);
+  const fs::path base = cleanPath(installDir);
+  std::vector<ArchivedFile> files;
+  try {
+    for (const Json& item : json.at("files")) {
+      ArchivedFile file{item.at("path").get<std::string>(), item.at("size").get<std::uint64_t>(),
+                        item.at("crc32").get<std::uint32_t>()};
+      // The same rule as for archive entries: a record naming a path outside the folder is
+      // refused whole, before anything is read or written.
+      const fs::path target = archiveTarget(base, file.path);
+      if (target.empty() || target == base) {
+        throw std::runtime_error("invalid file path in the record of installed files: " + file.path);
+      }
+      files.push_back(std::move(file));
+    }
+  } catch (const Json::exception&) {
+    throw std::runtime_error(std::string(kDamagedManifest));
+  }
+  return files;
+}
+
+GameFilesReport verifyFolder(const fs::path& installDir,
+                             const std::function<void(std::int64_t percent)>& progress,
+                             std::stop_token stop, unsigned threads) {
+  GameFilesReport report;
+  const auto files = readFilesManifest(installDir);
+  if (!files) return report;
+  report.hasManifest = true;
+  const fs::path base = cleanPath(installDir);
+
+  std::uint64_t totalBytes = 0;
+  for (const ArchivedFile& file : *files) totalBytes += file.size;
+  std::mutex reporting;
+  std::uint64_t doneBytes = 0;
+  std::int64_t lastPercent = -1;
+  auto advance = [&](std::uint64_t bytes) {
+    std::lock_guard lock(reporting);
+    doneBytes += bytes;
+    const std::int64_t percent =
+        totalBytes == 0 ? 100 : static_cast<std::int64_t>(doneBytes * 100 / totalBytes);
+    if (percent > lastPercent && progress) {
+      lastPercent = percent;
+      progress(percent);
+    }
+  };
+
+  std::vector<FileState> states(files->size(), FileState::intact);
+  std::atomic<std::size_t> next{0};
+  std::mutex failing;
+  std::exception_ptr failure;
+  auto work = [&] {
+    std::vector<char> block(1 << 20);
+    try {
+      for (std::size_t i; (i = next.fetch_add(1)) < files->size();) {
+        throwIfStopped(stop);
+        const ArchivedFile& file = (*files)[i];
+        std::uint64_t counted = 0;
+        states[i] = checkFile(archiveTarget(base, file.path), file, block,
+                              [&](std::uint64_t bytes) {
+                                counted += bytes;
+                                advance(bytes);
+                              });
+        // A file cut short or never read still counts whole, so the percent reaches 100.
+        if (counted < file.size) advance(file.size - counted);
+      }
+    } catch (...) {
+      next = files->size();  // the other worker stops at its next file
+      std::lock_guard lock(failing);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < std::max(1u, threads) && files->size() > 1; ++t) helpers.emplace_back(work);
+  work();
+  for (auto& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
+  if (files->empty()) advance(0);
+
+  report.checked = static_cast<int>(files->size());
+  for (std::size_t i = 0; i < files->size(); ++i) {
+    if (states[i] == FileState::missing) report.missing.push_back((*files)[i].path);
+    if (states[i] == FileState::changed) report.changed.push_back((*files)[i].path);
+  }
+  std::sort(report.missing.begin(), report.missing.end());
+  std::sort(report.changed.begin(), report.changed.end());
+  return report;
+}
+
+GameFilesReport verifyGameFiles(EventSink& events, std::stop_token stop) {
+  return verifyFolder(
+      installedFolder(), [&events](std::int64_t percent) { emitProgress(events, "verifying", percent); },
+      std::move(stop));
+}
+
+GameFilesReport repairGameFiles(EventSink& events, std::string_view apiBase, std::string_view repo,
+                                std::stop_token stop, const net::ResumePolicy& resume) {
+  const fs::path installDir = installedFolder();
+  const std::string version = installedGameVersion();
+  if (platform::anyProcessRunning(gameProcessNames, installDir)) {
+    throw std::runtime_error("the game is currently running, close it before repairing it");
+  }
+  const GameFilesReport before = verifyGameFiles(events, stop);
+  const std::vector<std::string> damaged = damagedFiles(before);
+  if (before.hasManifest && damaged.empty()) return before;
+
+  // The release of the installed version, which need not be the newest.
+  const std::vector<Release> releases = fetchReleases(apiBase, repo, stop);
+  const ReleaseAsset* asset = nullptr;
+  std::string tagVersion;
+  for (const Release& release : releases) {
+    if (trimVersion(release.TagName) != trimVersion(version)) continue;
+    const auto zip = std::find_if(release.Assets.begin(), release.Assets.end(),
+                                  [](const ReleaseAsset& a) { return a.Name.ends_with(".zip"); });
+    if (zip != release.Assets.end()) {
+      asset = &*zip;
+      tagVersion = trimVersion(release.TagName);
+      break;
+    }
+  }
+  if (asset == nullptr) {
+    throw std::runtime_error("no release of the installed version " + version + " to repair from");
+  }
+
+  const StageProgress progress = [&events](std::string_view stage, std::int64_t percent) {
+    emitProgress(events, stage == "extracting" ? "repairing" : stage, percent);
+  };
+  if (!before.hasManifest) {
+    // Made without a record: only a whole reinstall of the same version can tell what is right.
+    installArchive(installDir, asset->BrowserDownloadURL, asset->Digest, tagVersion, progress,
+                   stop, resume);
+  } else {
+    platform::TemporaryFile archive("quorvalix-", ".zip");  // deleted however the repair ends
+    downloadArchive(archive, asset->BrowserDownloadURL, asset->Digest, progress, stop, resume);
+    rewriteZipFiles(
+        archive.path(), installDir, damaged,
+        [&progress](std::int64_t percent) { progress("repairing", percent); }, stop);
+  }
+  return verifyGameFiles(events, stop);
+}
+
+}  // namespace quorvalix
