@@ -26,6 +26,7 @@ namespace {
 struct Outcome {
   Json result;          // the --json result
   std::string message;  // the plain output; may be empty
+  bool damaged = false;  // the command ran, but what it found is a failure (damaged files)
 };
 
 struct Options {
@@ -198,6 +199,28 @@ Outcome changelog(App& app, const Options& o) {
   return {Json(releases), std::move(m)};
 }
 
+// What a check or repair found, in the words of the window's Settings row. Damaged files left after
+// a verify or a repair fail the command, so a script can tell.
+Outcome filesReport(const GameFilesReport& report, ConsoleContext& console) {
+  console.finishLine();
+  Outcome out{Json(report), ""};
+  if (!report.hasManifest) {
+    out.message = "No record of the installed files: repairing reinstalls this version.";
+    return out;
+  }
+  const std::size_t damaged = report.missing.size() + report.changed.size();
+  if (damaged == 0) {
+    out.message = report.checked == 1 ? "The 1 file is intact."
+                                      : "All " + std::to_string(report.checked) + " files are intact.";
+    return out;
+  }
+  out.damaged = true;
+  out.message = std::to_string(damaged) + (damaged == 1 ? " file is damaged:" : " files are damaged:");
+  for (const std::string& file : report.missing) out.message += "\n  missing: " + file;
+  for (const std::string& file : report.changed) out.message += "\n  changed: " + file;
+  return out;
+}
+
 }  // namespace
 
 int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
@@ -272,6 +295,14 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
   notes->add_option("-n", o.count, "Only the N newest releases")
       ->type_name("N")
       ->check(CLI::PositiveNumber);
+  add("verify",
+      "Check every installed game file against the record made at install (saves and added files "
+      "are left alone); exits with 1 when files are damaged",
+      [](App& app, ConsoleContext& c) { return filesReport(app.VerifyGameFiles(), c); });
+  add("repair",
+      "Write again only the damaged game files, from the archive of the installed version, and "
+      "check again; without a record, reinstall that version",
+      [](App& app, ConsoleContext& c) { return filesReport(app.RepairGameFiles(), c); });
 
   try {
     cli.parse(argc, argv);
@@ -295,10 +326,11 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
       const Outcome done = command(app, console);
       console.finishLine();
       if (o.json) {
-        std::cout << Json{{"ok", true}, {"result", done.result}}.dump() << std::endl;
+        std::cout << Json{{"ok", !done.damaged}, {"result", done.result}}.dump() << std::endl;
       } else if (!done.message.empty()) {
-        std::cout << done.message << std::endl;
+        (done.damaged ? std::cerr : std::cout) << done.message << std::endl;
       }
+      if (done.damaged) exitStatus = kFailed;
     } catch (const CLI::ValidationError& e) {
       console.finishLine();
       std::cerr << e.what() << std::endl;

@@ -84,7 +84,7 @@ void ConsoleContext::emit(std::string_view name, Json::array_t payloadValues) {
   }
   const Json payload = payloadValues.empty() ? Json() : payloadValues.front();
   StageProgress progress;
-  if (name == kDownloadProgressEvent) {
+  if (name == kDownloadProgressEvent || name == kVerifyProgressEvent) {
     progress.stage = textMember(payload, DownloadProgress::kMembers[0]);
     progress.percent = intMember(payload, DownloadProgress::kMembers[1]);
   } else if (name == kMigrationProgressEvent) {

@@ -1,7 +1,7 @@
 // The command line program against the local release service, each test on a fresh player profile:
 // status, an install with its progress as JSON, launch and stop of the sample game, the game
-// options, the uninstall confirmation, usage errors, Ctrl-C during an install, and exclusive work
-// shared with another launcher process.
+// options, the uninstall confirmation, usage errors, Ctrl-C during an install, exclusive work
+// shared with another launcher process, and verify and repair.
 //   QUORVALIX_CLI=<build>/quorvalix QUORVALIX_RELEASE_SERVICE_CONFIG=<build>/release-service.json \
 //     node --test backend/tests/cli/command_line.test.mjs
 import assert from 'node:assert/strict';
@@ -242,4 +242,35 @@ test('exclusive work is shared with another launcher process, and a killed holde
   const after = await run(['install']);
   assert.equal(after.code, 0, after.stderr);
   assert.ok(installed());
+});
+
+test('verify reports intact and damaged files; repair writes back only the damaged ones', async () => {
+  assert.equal((await run(['install'])).code, 0);
+  const { files } = JSON.parse(fs.readFileSync(path.join(game(), 'installed-files.json'), 'utf8'));
+  const intact = await run(['verify']);
+  assert.equal(intact.code, 0, intact.stderr);
+  // Off a terminal, plain progress lines come first.
+  assert.match(intact.stdout, /^verifying +0%\n/);
+  assert.ok(intact.stdout.endsWith(`\nAll ${files.length} files are intact.\n`), intact.stdout);
+
+  const [changed, missing] = files.filter((f) => f.size > 0).map((f) => f.path);
+  const changedFile = path.join(game(), changed);
+  const original = fs.readFileSync(changedFile);
+  const tampered = Buffer.from(original);
+  tampered[0] ^= 1;
+  fs.writeFileSync(changedFile, tampered);
+  fs.rmSync(path.join(game(), missing));
+  fs.writeFileSync(path.join(game(), 'added by the player.txt'), 'mine');
+  const damaged = await run(['--json', 'verify']);
+  assert.equal(damaged.code, 1);
+  const answer = jsonLines(damaged.stdout).pop();
+  assert.deepEqual(answer, { ok: false, result: { checked: files.length, missing: [missing], changed: [changed], hasManifest: true } });
+  const plain = await run(['verify']);
+  assert.equal(plain.stderr, `2 files are damaged:\n  missing: ${missing}\n  changed: ${changed}\n`);
+
+  const repaired = await run(['repair']);
+  assert.equal(repaired.code, 0, repaired.stderr);
+  assert.ok(repaired.stdout.endsWith(`\nAll ${files.length} files are intact.\n`), repaired.stdout);
+  assert.ok(fs.readFileSync(changedFile).equals(original));
+  assert.equal(fs.readFileSync(path.join(game(), 'added by the player.txt'), 'utf8'), 'mine');
 });
