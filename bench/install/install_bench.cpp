@@ -101,6 +101,22 @@ int oursVerify(const fs::path& folder) {
   return 0;
 }
 
+// Reads every file below `folder` once, 1 MiB at a time, on one thread: a read floor without any
+// program start per file or pipe in the way.
+int readAll(const fs::path& folder) {
+  std::vector<char> block(1 << 20);
+  std::uintmax_t total = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY);
+    if (fd < 0) fail("cannot open " + entry.path().string());
+    for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0;) total += got;
+    ::close(fd);
+  }
+  std::printf("bytes %ju\n", total);
+  return 0;
+}
+
 // As the game download does it: a temporary file, the shared downloader, one event per block. The
 // file is kept so that deleting 500 MB is not timed; `run` deletes it.
 int oursDownload(const std::string& url, const fs::path& folder, const std::string& digest) {
@@ -582,6 +598,8 @@ int run(const std::map<std::string, std::string>& options) {
     cases.push_back({"verify", "cat",
                      [=] { return Command{{"sh", "-c", "find \"$0\" -type f -exec cat {} + >/dev/null", dir}}; },
                      [] {}, unchanged});
+    cases.push_back({"verify", "read", [=] { return Command{{self, "read-all", dir}}; }, [] {},
+                     unchanged});
     cases.push_back({"verify", "cksum",
                      [=] { return Command{{"sh", "-c", "find \"$0\" -type f -exec cksum {} + >/dev/null", dir}}; },
                      [] {}, unchanged});
@@ -706,10 +724,11 @@ int run(const std::map<std::string, std::string>& options) {
     std::printf("%-10s %-22s %7.2f %7.2f %7.2f  %s\n", "move both", "ours / mv", ratio, fastest, 1.0,
                 ratio <= 1.0 ? "met" : "MISSED");
   }
-  if (med.count({"verify", "ours"}) && med.count({"verify", "cksum"})) {
-    std::printf("%-10s %-22s %7.2f %7.2f %7s  %s\n", "verify", "ours / cksum",
-                med[{"verify", "ours"}] / med[{"verify", "cksum"}],
-                best[{"verify", "ours"}] / best[{"verify", "cksum"}], "-", "(for comparison)");
+  for (const std::string peer : {"read", "cksum"}) {
+    if (!med.count({"verify", "ours"}) || !med.count({"verify", peer})) continue;
+    std::printf("%-10s %-22s %7.2f %7.2f %7s  %s\n", "verify", ("ours / " + peer).c_str(),
+                med[{"verify", "ours"}] / med[{"verify", peer}],
+                best[{"verify", "ours"}] / best[{"verify", peer}], "-", "(for comparison)");
   }
   fs::remove_all(disk / "verify");
   fs::remove_all(disk / "move");
@@ -733,6 +752,7 @@ int main(int argc, char** argv) {
     }
     if (command == "ours-download") return need(2), oursDownload(args[1], args[2], "");
     if (command == "ours-install") return need(2), oursInstall(args[1], args[2]);
+    if (command == "read-all") return need(1), readAll(args[1]);
     if (command == "ours-verify") return need(1), oursVerify(args[1]);
     if (command == "ours-move") return need(2), oursMove(args[1], args[2]);
     if (command == "curl-loop") return need(2), curlLoop(args[1], args[2]);

@@ -1,8 +1,9 @@
-// Link stand-ins for the functions whose libraries (libcurl, libzip, libsodium, OpenSSL) have no Windows
+// Link stand-ins for the functions whose libraries (libcurl, libzip, zlib, libsodium, OpenSSL) have no Windows
 // build here. Tests that reach one fail with its text instead of the build failing to link.
 #include <stdexcept>
 
 #include "install/archive.hpp"
+#include "install/game_files.hpp"
 #include "net/http_client.hpp"
 #include "net/sha256.hpp"
 #include "selfupdate/update.hpp"
@@ -43,6 +44,26 @@ void rewriteZipFiles(const std::filesystem::path&, const std::filesystem::path&,
                      const std::vector<std::string>&, const EntryProgress&, std::stop_token) {
   unavailable("the zip reader");
 }
+
+void writeFilesManifest(const std::filesystem::path&, const std::vector<ArchivedFile>&) {
+  unavailable("the record of installed files");
+}
+void removeFilesManifest(const std::filesystem::path&) { unavailable("the record of installed files"); }
+std::optional<std::vector<ArchivedFile>> readFilesManifest(const std::filesystem::path&) {
+  unavailable("the record of installed files");
+}
+GameFilesReport verifyFolder(const std::filesystem::path&, const std::function<void(std::int64_t)>&,
+                             std::stop_token, unsigned) {
+  unavailable("the check of installed files");
+}
+GameFilesReport verifyGameFiles(EventSink&, std::stop_token) {
+  unavailable("the check of installed files");
+}
+GameFilesReport repairGameFiles(EventSink&, std::string_view, std::string_view, std::stop_token,
+                                const net::ResumePolicy&) {
+  unavailable("the check of installed files");
+}
+void to_json(Json&, const GameFilesReport&) { unavailable("the check of installed files"); }
 
 UpdatePublicKey launcherUpdatePublicKey(std::string_view) { unavailable("the signature check"); }
 
