@@ -9,6 +9,8 @@ packages=(
   build-essential cmake ninja-build pkg-config nodejs npm
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libssl-dev libzip-dev zlib1g-dev libsodium-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev
+  # the command line's argument parser, and its manual page made from its --help
+  libcli11-dev help2man
   # run under a virtual display, and the end-to-end tests
   xvfb xauth webkit2gtk-driver x11-utils xdotool imagemagick
   # fuzzing: clang with libFuzzer and its sanitizer runtimes

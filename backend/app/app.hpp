@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cross_process_lock.hpp"
 #include "bridge/shell_context.hpp"
 #include "core/build_settings.hpp"
 #include "config/config.hpp"
@@ -33,7 +34,7 @@ inline constexpr std::string_view kSelectInstallFolderTitle = "Choisir le dossie
 // The service the page talks to. Each bound operation delegates to its subsystem's module; long
 // work runs as a job of App's runner, and work that changes the install folder, or updates the
 // launcher, holds its exclusive lock while it runs. App keeps nothing between calls but the shell's
-// context, the runner and the locks.
+// context, the runner and the locks, which also keep other launcher processes out.
 class App {
  public:
   explicit App(std::string launcherVersion, FeedSettings feed = {},
@@ -121,8 +122,9 @@ class App {
   const FeedSettings feed_;
   const LauncherUpdateServices updates_;
   const WatchTimings watch_;
-  InProcessLock installFolder_;
-  InProcessLock launcherUpdate_;
+  // Shared with every other launcher process of the player (the window and the command line).
+  CrossProcessLock installFolder_{kInstallFolderLockFile};
+  CrossProcessLock launcherUpdate_{kLauncherUpdateLockFile};
   // Last: destroyed first, so its jobs end before anything they use goes.
   JobRunner jobs_;
 };

@@ -46,6 +46,7 @@ GameVersionCheck pickGameUpdate(std::string installedVersion,
     if (asset.Name.ends_with(".zip")) {
       check.DownloadURL = asset.BrowserDownloadURL;
       check.DownloadDigest = asset.Digest;
+      check.DownloadSize = asset.Size;
       break;
     }
   }

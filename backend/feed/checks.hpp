@@ -19,6 +19,7 @@ struct GameVersionCheck {
   std::string DownloadURL;
   std::string ReleaseURL;
   std::string DownloadDigest;  // the archive's digest where the feed gives one; not for the page
+  std::int64_t DownloadSize = -1;  // the archive's bytes where the feed gives them; not for the page
 };
 
 struct LauncherVersionCheck {

@@ -195,6 +195,9 @@ void from_json(const Json& json, ReleaseAsset& asset) {
   readMember(json, "name", asset.Name);
   readMember(json, "browser_download_url", asset.BrowserDownloadURL);
   readMember(json, "digest", asset.Digest);
+  if (const auto size = json.find("size"); size != json.end() && size->is_number_integer()) {
+    asset.Size = size->get<std::int64_t>();
+  }
 }
 
 void from_json(const Json& json, Release& release) {

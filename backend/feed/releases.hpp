@@ -35,6 +35,7 @@ struct ReleaseAsset {
   std::string Name;
   std::string BrowserDownloadURL;
   std::string Digest{};  // "sha256:<hex>" where the feed gives one; never sent to the page
+  std::int64_t Size = -1;  // bytes, where the feed gives it (-1 otherwise); never sent to the page
 };
 
 struct Release {

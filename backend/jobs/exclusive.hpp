@@ -15,8 +15,8 @@ inline constexpr std::string_view kLaunchWhileInstallFolderBusy =
     "the game cannot start while an install, move or uninstall is running";
 inline constexpr std::string_view kLauncherUpdateBusy = "a launcher update is already running";
 
-// One kind of exclusive work. The in-process lock below is the only one today; a lock file would
-// also keep a second launcher process out, behind the same interface.
+// One kind of exclusive work. The in-process lock below keeps threads of one process apart; App's
+// locks add a lock file that keeps other launcher processes out too (app/cross_process_lock.hpp).
 class ExclusiveLock {
  public:
   virtual ~ExclusiveLock() = default;

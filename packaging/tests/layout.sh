@@ -14,6 +14,12 @@ check_layout() {
   fault() { echo "FAULT: $*"; faults=$((faults + 1)); }
   local entry=$root$prefix/share/applications/quorvalix-launcher.desktop
   [[ -x $root$prefix/bin/quorvalix-launcher ]] || fault "no executable $prefix/bin/quorvalix-launcher"
+  # The command line program beside it, with its manual page.
+  [[ -x $root$prefix/bin/quorvalix ]] || fault "no executable $prefix/bin/quorvalix"
+  grep -q '^\.TH QUORVALIX "1"' "$root$prefix/share/man/man1/quorvalix.1" 2>/dev/null ||
+    fault "no manual page $prefix/share/man/man1/quorvalix.1"
+  grep -q 'uninstall' "$root$prefix/share/man/man1/quorvalix.1" 2>/dev/null ||
+    fault "the manual page does not list the commands"
   if [[ ! -f $entry ]]; then
     fault "no desktop entry $prefix/share/applications/quorvalix-launcher.desktop"
     return 1

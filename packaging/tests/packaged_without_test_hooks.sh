@@ -24,6 +24,11 @@ for name in --automation QUORVALIX_LOOPBACK_API_BASE QUORVALIX_AUTOMATION_FOLDER
     faults=$((faults + 1))
   fi
 done
+# Nor does the command line program take the feed override.
+if grep -aqF -- QUORVALIX_LOOPBACK_API_BASE "$work/root/usr/bin/quorvalix"; then
+  echo "FAULT: the packaged command line program contains 'QUORVALIX_LOOPBACK_API_BASE'"
+  faults=$((faults + 1))
+fi
 ((faults == 0)) || exit 1
 
 # The built-in feed's host and port, as the proxy sees them asked for.

@@ -9,9 +9,10 @@ Release release(std::string tag, std::vector<std::string> assetNames) {
   Release r;
   r.TagName = std::move(tag);
   r.HTMLURL = "https://r.test/" + r.TagName;
-  // Every asset has a digest: none may reach the page.
+  // Every asset has a digest and a size (its name's length): neither may reach the page.
   for (auto& name : assetNames) {
-    r.Assets.push_back({name, "https://dl.test/" + name, "sha256:" + name});
+    r.Assets.push_back({name, "https://dl.test/" + name, "sha256:" + name,
+                        static_cast<std::int64_t>(name.size())});
   }
   return r;
 }
@@ -122,8 +123,9 @@ TEST(LauncherUpdate, ThisBuildTakesItsOwnEdition) {
 }
 
 TEST(UpdateChecks, CarryTheDigestOfTheChosenAsset) {
-  const std::vector<Release> game{release("v2", {"notes.txt", "a.zip", "b.zip"})};
+  const std::vector<Release> game{release("v2", {"notes.txt", "a.zip", "bb.zip"})};
   EXPECT_EQ(pickGameUpdate("1", game).DownloadDigest, "sha256:a.zip");
+  EXPECT_EQ(pickGameUpdate("1", game).DownloadSize, 5);
   const std::vector<Release> launcher{release("v2", {"a.exe", "a.exe.sig", "b.exe"})};
   EXPECT_EQ(pickLauncherUpdate("1", launcher, kWindows).DownloadDigest, "sha256:b.exe");
   Release withoutDigest = release("v2", {"l.exe"});

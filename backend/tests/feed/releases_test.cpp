@@ -119,6 +119,8 @@ TEST_F(FetchReleases, DecodesTheListAndEncodesItForThePage) {
   EXPECT_EQ(releases[0].Assets[0].BrowserDownloadURL, "https://dl.test/game.zip");
   EXPECT_EQ(releases[0].Assets[0].Digest, "sha256:00ff");  // kept, but not sent to the page
   EXPECT_EQ(releases[0].Assets[1].Digest, "");
+  EXPECT_EQ(releases[0].Assets[0].Size, 5);  // for the command line's transfer rate; not sent
+  EXPECT_EQ(releases[0].Assets[1].Size, -1);
   EXPECT_EQ(releases[1].Name, "");
   EXPECT_EQ(releases[1].PublishedAt, PointInTime{});
   EXPECT_EQ(pageJson(releases),

@@ -156,6 +156,8 @@ class UpdateLauncherTest : public ::testing::Test {
   TempFolder temp;
   TempFolder tmp{temp.path()};
   ScopedVariable tmpdir{"TMPDIR", tmp.path().string()};
+  // The bound operation's lock file goes to the configuration folder: a private one.
+  ScopedVariable config{"XDG_CONFIG_HOME", (temp.path() / "config").string()};
   KeyPair keys;
   LoopbackServer server;
   RecordingContext ctx;

@@ -1,0 +1,349 @@
+#include "cli/commands.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+
+#include "app/app.hpp"
+#include "app/loopback_feed.hpp"
+#include "cli/plain_text.hpp"
+#include "cli/progress.hpp"
+#include "core/build_settings.hpp"
+#include "core/text.hpp"
+#include "platform/console.hpp"
+
+namespace fs = std::filesystem;
+
+namespace quorvalix::cli {
+
+namespace {
+
+// What one command found, for the plain output and for --json.
+struct Outcome {
+  Json result;          // the --json result
+  std::string message;  // the plain output; may be empty
+  bool damaged = false;  // the command ran, but what it found is a failure (damaged files)
+};
+
+struct Options {
+  bool json = false;
+  std::string installDir;
+  std::string moveTarget;
+  bool yes = false;
+  std::string option;
+  bool reset = false;
+  bool launcherNotes = false;
+  int count = 0;  // 0: every release
+};
+
+// A folder the player named, made absolute against the working folder as the shell read it.
+std::string absoluteFolder(const std::string& folder) {
+  return utf8FromPath(fs::absolute(pathFromUtf8(folder)).lexically_normal());
+}
+
+std::string orUnknown(const std::string& text, const char* otherwise) {
+  return text.empty() ? otherwise : text;
+}
+
+Outcome status(App& app) {
+  Json result = Json::object();
+  result["installDir"] = app.GetInstallDir();
+  result["gameVersion"] = app.GetGameVersion();
+  result["gameRunning"] = app.IsGameRunning();
+  result["launcherVersion"] = app.GetLauncherVersion();
+  std::string feedError;
+  try {
+    const GameVersionCheck game = app.GetGameVersionCheck();
+    result["latestGameVersion"] = game.LatestVersion;
+    result["gameUpdateAvailable"] = game.UpdateAvailable;
+  } catch (const std::exception& e) {
+    feedError = e.what();
+  }
+  try {
+    const LauncherVersionCheck launcher = app.GetLauncherVersionCheck();
+    result["latestLauncherVersion"] = launcher.LatestVersion;
+    result["launcherUpdateAvailable"] = launcher.UpdateAvailable;
+  } catch (const std::exception& e) {
+    if (feedError.empty()) feedError = e.what();
+  }
+  result["feedOnline"] = feedError.empty();
+  if (!feedError.empty()) result["feedError"] = feedError;
+
+  auto text = [&](const char* name) {
+    return result.contains(name) ? result[name].get<std::string>() : std::string();
+  };
+  auto yesNo = [&](const char* name) -> std::string {
+    if (!result.contains(name)) return "unknown";
+    return result[name].get<bool>() ? "yes" : "no";
+  };
+  std::string m;
+  m += "install folder:     " + text("installDir") + "\n";
+  m += "installed game:     " + orUnknown(text("gameVersion"), "not installed") + "\n";
+  m += "newest game:        " + orUnknown(text("latestGameVersion"), "unknown") + "\n";
+  m += "game update:        " + yesNo("gameUpdateAvailable") + "\n";
+  m += "game running:       " + yesNo("gameRunning") + "\n";
+  m += "launcher:           " + text("launcherVersion") + "\n";
+  m += "newest launcher:    " + orUnknown(text("latestLauncherVersion"), "unknown") + "\n";
+  m += "feed:               " + (feedError.empty() ? std::string("online") : "offline (" + feedError + ")");
+  return {std::move(result), std::move(m)};
+}
+
+// Installs the newest game, as the Home page's install run does after any move: the archive's size
+// is read first for the transfer rate.
+Outcome install(App& app, ConsoleContext& console) {
+  try {
+    console.expectDownloadOf(app.GetGameVersionCheck().DownloadSize);
+  } catch (const std::exception&) {
+    // The install reports the feed's failure itself.
+  }
+  app.DownloadGame();
+  console.finishLine();
+  const std::string version = app.GetGameVersion();
+  const std::string folder = app.GetInstallDir();
+  return {Json{{"gameVersion", version}, {"installDir", folder}},
+          "installed the game " + version + " in " + folder};
+}
+
+Outcome installInto(App& app, ConsoleContext& console, const std::string& dir) {
+  if (!dir.empty()) {
+    const std::string target = absoluteFolder(dir);
+    if (pathFromUtf8(target) != pathFromUtf8(app.GetInstallDir()).lexically_normal()) {
+      app.MoveInstallDir(target);
+      console.finishLine();
+    }
+  }
+  return install(app, console);
+}
+
+Outcome update(App& app, ConsoleContext& console) {
+  const GameVersionCheck check = app.GetGameVersionCheck();
+  if (!check.UpdateAvailable) {
+    return {Json{{"gameVersion", check.CurrentVersion}, {"updated", false}},
+            "the game is up to date (" + check.CurrentVersion + ")"};
+  }
+  Outcome done = install(app, console);
+  done.result["updated"] = true;
+  return done;
+}
+
+Outcome move(App& app, ConsoleContext& console, const std::string& dir) {
+  const std::string target = absoluteFolder(dir);
+  app.MoveInstallDir(target);
+  console.finishLine();
+  return {Json{{"installDir", app.GetInstallDir()}}, "the game is now in " + app.GetInstallDir()};
+}
+
+// Asks on the terminal; anything but "y" or "yes" is a no.
+bool confirmed(const std::string& question) {
+  std::cout << question << " [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  answer = std::string(trimSpace(answer));
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
+}
+
+Outcome options(App& app, const Options& o) {
+  auto listed = [](const GameOpts& opts) {
+    std::string m;
+    for (const auto& [key, value] : opts) m += (m.empty() ? "" : "\n") + key + "=" + value;
+    return m;
+  };
+  if (o.reset) {
+    const GameOpts opts = app.ResetGameOptsDefaults();
+    return {Json(opts), listed(opts)};
+  }
+  if (o.option.empty()) {
+    const GameOpts opts = app.GetGameOpts();
+    return {Json(opts), listed(opts)};
+  }
+  if (const auto equals = o.option.find('='); equals != std::string::npos) {
+    const std::string key = o.option.substr(0, equals);
+    const std::string value = o.option.substr(equals + 1);
+    app.SetGameOpt(key, value);
+    return {Json{{key, value}}, key + "=" + value};
+  }
+  const GameOpts opts = app.GetGameOpts();
+  const auto found = opts.find(o.option);
+  if (found == opts.end()) throw std::runtime_error("no game option named " + o.option);
+  return {Json{{found->first, found->second}}, found->second};
+}
+
+std::string dayOf(const PointInTime& time) {
+  if (time == PointInTime{}) return "";
+  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(
+      time.seconds + std::chrono::seconds(time.offsetSeconds))};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+  return text;
+}
+
+Outcome changelog(App& app, const Options& o) {
+  std::vector<Release> releases = o.launcherNotes ? app.GetLauncherReleases() : app.GetGameReleases();
+  if (o.count > 0 && releases.size() > static_cast<std::size_t>(o.count)) releases.resize(o.count);
+  std::string m;
+  for (const Release& r : releases) {
+    if (!m.empty()) m += "\n\n";
+    m += r.Name.empty() ? r.TagName : r.Name;
+    const std::string day = dayOf(r.PublishedAt);
+    m += "\n" + r.TagName + (day.empty() ? "" : ", " + day) + "\n";
+    std::string notes = plainTextOfMarkdown(r.Body);
+    while (!notes.empty() && notes.back() == '\n') notes.pop_back();
+    if (!notes.empty()) m += "\n" + notes;
+  }
+  if (releases.empty()) m = "no releases";
+  return {Json(releases), std::move(m)};
+}
+
+// What a check or repair found, in the words of the window's Settings row. Damaged files left after
+// a verify or a repair fail the command, so a script can tell.
+Outcome filesReport(const GameFilesReport& report, ConsoleContext& console) {
+  console.finishLine();
+  Outcome out{Json(report), ""};
+  if (!report.hasManifest) {
+    out.message = "No record of the installed files: repairing reinstalls this version.";
+    return out;
+  }
+  const std::size_t damaged = report.missing.size() + report.changed.size();
+  if (damaged == 0) {
+    out.message = report.checked == 1 ? "The 1 file is intact."
+                                      : "All " + std::to_string(report.checked) + " files are intact.";
+    return out;
+  }
+  out.damaged = true;
+  out.message = std::to_string(damaged) + (damaged == 1 ? " file is damaged:" : " files are damaged:");
+  for (const std::string& file : report.missing) out.message += "\n  missing: " + file;
+  for (const std::string& file : report.changed) out.message += "\n  changed: " + file;
+  return out;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
+  CLI::App cli{"Installs, updates, starts and stops the game Quorvalix, as the Quorvalix Launcher's "
+               "window does.",
+               "quorvalix"};
+  cli.set_version_flag("--version", "quorvalix " + launcherVersion);
+  cli.require_subcommand(1, 1);
+  cli.fallthrough();  // --json may come after the command too
+  Options o;
+  cli.add_flag("--json", o.json,
+               "Write one JSON object per event ({\"name\", \"data\"}, as the window's page gets "
+               "them) and one for the result ({\"ok\", \"result\"} or {\"ok\", \"error\"})");
+  cli.footer(
+      "Exit status: 0 on success, 1 on failure (the reason on standard error), 2 for a usage "
+      "error. Ctrl-C stops the running work cleanly. Run quorvalix COMMAND --help for a command's "
+      "options.");
+
+  using Command = std::function<Outcome(App&, ConsoleContext&)>;
+  Command command;
+  auto add = [&](const char* name, const char* description, Command run) {
+    CLI::App* sub = cli.add_subcommand(name, description);
+    sub->callback([&command, run = std::move(run)] { command = run; });
+    return sub;
+  };
+  add("status",
+      "Show the install folder, the installed and newest game versions, whether the game runs, the "
+      "launcher's and the newest launcher's versions, and whether the release feed answers",
+      [](App& app, ConsoleContext&) { return status(app); });
+  add("install", "Install the newest game (again), into DIR when given (the game moves there first)",
+      [&o](App& app, ConsoleContext& c) { return installInto(app, c, o.installDir); })
+      ->add_option("--dir", o.installDir, "Install folder to use")
+      ->type_name("DIR");
+  add("update", "Install the newest game when it is newer than the installed one",
+      [](App& app, ConsoleContext& c) { return update(app, c); });
+  add("launch", "Start the game", [](App& app, ConsoleContext&) {
+    app.LaunchGame();
+    return Outcome{Json(), "the game started"};
+  });
+  add("stop", "Stop every running game", [](App& app, ConsoleContext&) {
+    app.StopGame();
+    return Outcome{Json(), "the game was stopped"};
+  });
+  add("move", "Move the installed game to DIR",
+      [&o](App& app, ConsoleContext& c) { return move(app, c, o.moveTarget); })
+      ->add_option("DIR", o.moveTarget, "The new install folder")
+      ->required();
+  CLI::App* uninstall = add(
+      "uninstall", "Uninstall the game, keeping the saves; asks first on a terminal",
+      [&o](App& app, ConsoleContext&) {
+        if (!o.yes) {
+          if (!platform::isTerminal(platform::StandardStream::input)) {
+            throw CLI::ValidationError(std::string(kUninstallNeedsYes));
+          }
+          if (!confirmed("Uninstall the game from " + app.GetInstallDir() +
+                         "? The saves are kept.")) {
+            throw std::runtime_error("uninstall cancelled");
+          }
+        }
+        app.UninstallGame();
+        return Outcome{Json(), "the game was uninstalled"};
+      });
+  uninstall->add_flag("--yes,-y", o.yes, "Do not ask for confirmation");
+  CLI::App* opts = add("options",
+                       "Show the game's options, one option's value (KEY), or set one (KEY=VALUE)",
+                       [&o](App& app, ConsoleContext&) { return options(app, o); });
+  CLI::Option* option = opts->add_option("KEY[=VALUE]", o.option, "Option to show or set");
+  opts->add_flag("--reset", o.reset, "Put every option back to its default")->excludes(option);
+  CLI::App* notes = add("changelog", "Show the game's release notes, newest first",
+                        [&o](App& app, ConsoleContext&) { return changelog(app, o); });
+  notes->add_flag("--launcher", o.launcherNotes, "The launcher's release notes instead");
+  notes->add_option("-n", o.count, "Only the N newest releases")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+  add("verify",
+      "Check every installed game file against the record made at install (saves and added files "
+      "are left alone); exits with 1 when files are damaged",
+      [](App& app, ConsoleContext& c) { return filesReport(app.VerifyGameFiles(), c); });
+  add("repair",
+      "Write again only the damaged game files, from the archive of the installed version, and "
+      "check again; without a record, reinstall that version",
+      [](App& app, ConsoleContext& c) { return filesReport(app.RepairGameFiles(), c); });
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = cli.exit(e);  // prints the help, the version or the usage error
+    return code == 0 ? kSucceeded : kUsageError;
+  }
+
+  const OutputMode mode = o.json ? OutputMode::json
+                          : platform::isTerminal(platform::StandardStream::output)
+                              ? OutputMode::terminal
+                              : OutputMode::lines;
+  ConsoleContext console(std::cout, mode);
+  App app(launcherVersion, feedSettingsForRun(QUORVALIX_TEST_HOOKS != 0));
+  app.startup(console);
+  int exitStatus = kSucceeded;
+  {
+    // Ctrl-C stops the work as closing the window does: downloads abort, temporary files go.
+    const platform::InterruptWatch interrupts([&app] { app.requestStop(); });
+    try {
+      const Outcome done = command(app, console);
+      console.finishLine();
+      if (o.json) {
+        std::cout << Json{{"ok", !done.damaged}, {"result", done.result}}.dump() << std::endl;
+      } else if (!done.message.empty()) {
+        (done.damaged ? std::cerr : std::cout) << done.message << std::endl;
+      }
+      if (done.damaged) exitStatus = kFailed;
+    } catch (const CLI::ValidationError& e) {
+      console.finishLine();
+      std::cerr << e.what() << std::endl;
+      exitStatus = kUsageError;
+    } catch (const std::exception& e) {
+      console.finishLine();
+      if (o.json) std::cout << Json{{"ok", false}, {"error", e.what()}}.dump() << std::endl;
+      std::cerr << e.what() << std::endl;
+      exitStatus = kFailed;
+    }
+    app.shutdown();
+  }
+  return exitStatus;
+}
+
+}  // namespace quorvalix::cli

@@ -1,0 +1,16 @@
+#pragma once
+// The command line program: each command runs App's bound operations and jobs, as the page does.
+#include <string>
+
+namespace quorvalix::cli {
+
+enum ExitStatus : int { kSucceeded = 0, kFailed = 1, kUsageError = 2 };
+
+// Refusal of an uninstall that nobody confirmed.
+inline constexpr std::string_view kUninstallNeedsYes =
+    "uninstall needs confirmation: run it on a terminal, or pass --yes";
+
+// Parses the arguments and runs the command they name, writing to the standard streams.
+int runCommandLine(int argc, char** argv, const std::string& launcherVersion);
+
+}  // namespace quorvalix::cli

@@ -1,0 +1,154 @@
+#include "cli/progress.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "install/events.hpp"
+
+namespace quorvalix::cli {
+
+namespace {
+
+using namespace std::chrono;
+
+std::string rateText(double bytesPerSecond) {
+  const char* units[] = {"B/s", "kB/s", "MB/s", "GB/s"};
+  int unit = 0;
+  while (bytesPerSecond >= 1000 && unit < 3) {
+    bytesPerSecond /= 1000;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytesPerSecond, units[unit]);
+  return text;
+}
+
+std::string durationText(std::int64_t seconds) {
+  char text[32];
+  if (seconds < 60) {
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(seconds));
+  } else if (seconds < 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  }
+  return text;
+}
+
+std::int64_t intMember(const Json& record, std::string_view name) {
+  const auto it = record.find(name);
+  return it != record.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+std::string textMember(const Json& record, std::string_view name) {
+  const auto it = record.find(name);
+  return it != record.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+}  // namespace
+
+std::string formatProgress(const StageProgress& p) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%-12s %3lld%%", p.stage.c_str(),
+                static_cast<long long>(p.percent));
+  std::string line = head;
+  const double seconds = duration<double>(p.elapsed).count();
+  if (p.totalBytes > 0 && seconds > 0 && p.percent > 0) {
+    line += "  " + rateText(static_cast<double>(p.totalBytes) * p.percent / 100 / seconds);
+  }
+  if (p.percent > 0 && p.percent < 100 && seconds >= 1) {
+    const double left = seconds * static_cast<double>(100 - p.percent) / p.percent;
+    line += "  " + durationText(static_cast<std::int64_t>(left + 0.5)) + " left";
+  }
+  if (!p.detail.empty()) line += "  " + p.detail;
+  return line;
+}
+
+void ConsoleContext::expectDownloadOf(std::int64_t bytes) {
+  std::lock_guard lock(mutex_);
+  downloadBytes_ = bytes;
+}
+
+void ConsoleContext::emit(std::string_view name, Json::array_t payloadValues) {
+  if (mode_ == OutputMode::json) {
+    // The record the page receives; a progress event repeated unchanged (one per block read) is
+    // written once.
+    std::string record = eventEnvelope(name, std::move(payloadValues)).dump();
+    std::lock_guard lock(mutex_);
+    if (record == lastEvent_) return;
+    out_ << record << std::endl;
+    lastEvent_ = std::move(record);
+    return;
+  }
+  const Json payload = payloadValues.empty() ? Json() : payloadValues.front();
+  StageProgress progress;
+  if (name == kDownloadProgressEvent || name == kVerifyProgressEvent) {
+    progress.stage = textMember(payload, DownloadProgress::kMembers[0]);
+    progress.percent = intMember(payload, DownloadProgress::kMembers[1]);
+  } else if (name == kMigrationProgressEvent) {
+    progress.stage = "moving";
+    progress.percent = intMember(payload, MigrationProgress::kMembers[2]);
+    progress.detail = std::to_string(intMember(payload, MigrationProgress::kMembers[0])) + "/" +
+                      std::to_string(intMember(payload, MigrationProgress::kMembers[1])) +
+                      " files";
+  } else {
+    return;  // nothing to draw for the others (the game's exit)
+  }
+  show(std::move(progress));
+}
+
+void ConsoleContext::show(StageProgress progress) {
+  std::lock_guard lock(mutex_);
+  const auto now = steady_clock::now();
+  const bool newStage = progress.stage != stage_;
+  if (newStage) {
+    finishLineLocked();
+    stage_ = progress.stage;
+    stageStart_ = now;
+    percent_ = -1;
+  }
+  const bool moved = progress.percent != percent_;
+  if (mode_ == OutputMode::lines) {
+    // One line per stage and per tenth of the way, which a log can hold.
+    if (!newStage && progress.percent / 10 == percent_ / 10 && progress.percent != 100) {
+      percent_ = progress.percent;
+      return;
+    }
+    if (!moved && !newStage) return;
+  } else if (!moved && now - lastDraw_ < milliseconds(200)) {
+    return;  // the rate and time left change at every block: redrawn a few times a second
+  }
+  percent_ = progress.percent;
+  lastDraw_ = now;
+  progress.elapsed = now - stageStart_;
+  if (stage_ == "downloading") progress.totalBytes = downloadBytes_;
+  const std::string line = formatProgress(progress);
+  if (mode_ == OutputMode::lines) {
+    out_ << line << std::endl;
+    return;
+  }
+  // Padded over what was drawn before, so a shorter line leaves nothing of the longer one.
+  out_ << '\r' << line;
+  if (line.size() < drawnWidth_) out_ << std::string(drawnWidth_ - line.size(), ' ');
+  out_ << std::flush;
+  drawnWidth_ = std::max(line.size(), drawnWidth_);
+}
+
+void ConsoleContext::finishLine() {
+  std::lock_guard lock(mutex_);
+  finishLineLocked();
+}
+
+void ConsoleContext::finishLineLocked() {
+  if (drawnWidth_ == 0) return;
+  out_ << '\n' << std::flush;
+  drawnWidth_ = 0;
+}
+
+std::string ConsoleContext::selectFolder(const std::filesystem::path&, const std::string&) {
+  throw std::runtime_error(std::string(kNoFolderDialog));
+}
+
+}  // namespace quorvalix::cli

@@ -1,0 +1,56 @@
+#include "platform/console.hpp"
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace quorvalix::platform {
+
+bool isTerminal(StandardStream stream) {
+  const DWORD which = stream == StandardStream::input ? STD_INPUT_HANDLE
+                      : stream == StandardStream::output ? STD_OUTPUT_HANDLE
+                                                         : STD_ERROR_HANDLE;
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(which), &mode) != 0;  // fails for files and pipes
+}
+
+namespace {
+
+// The console calls its handlers on a thread of its own, so the call is made right there.
+std::mutex watchMutex;
+std::function<void()>* watchCall = nullptr;
+std::atomic<bool> interrupted{false};
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  // A second request is left to the next handler, the system's, which ends the process.
+  if (interrupted.exchange(true)) return FALSE;
+  std::lock_guard lock(watchMutex);
+  if (watchCall) (*watchCall)();
+  return TRUE;
+}
+
+}  // namespace
+
+struct InterruptWatch::State {
+  std::function<void()> call;
+};
+
+InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
+    : state_(std::make_unique<State>(State{std::move(onInterrupt)})) {
+  {
+    std::lock_guard lock(watchMutex);
+    watchCall = &state_->call;
+    interrupted = false;
+  }
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+InterruptWatch::~InterruptWatch() {
+  SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+  std::lock_guard lock(watchMutex);
+  watchCall = nullptr;
+}
+
+}  // namespace quorvalix::platform

@@ -1,0 +1,276 @@
+// The command line program against the local release service, each test on a fresh player profile:
+// status, an install with its progress as JSON, launch and stop of the sample game, the game
+// options, the uninstall confirmation, usage errors, Ctrl-C during an install, exclusive work
+// shared with another launcher process, and verify and repair.
+//   QUORVALIX_CLI=<build>/quorvalix QUORVALIX_RELEASE_SERVICE_CONFIG=<build>/release-service.json \
+//     node --test backend/tests/cli/command_line.test.mjs
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, beforeEach, test } from 'node:test';
+import { startReleaseService } from '../../../tools/release-service/service.mjs';
+
+const CLI = process.env.QUORVALIX_CLI;
+const CONFIG = process.env.QUORVALIX_RELEASE_SERVICE_CONFIG;
+assert.ok(CLI && CONFIG, 'QUORVALIX_CLI and QUORVALIX_RELEASE_SERVICE_CONFIG must name the program and the service configuration');
+
+const INSTALL_BUSY = 'another install, move or uninstall is running';
+const LAUNCH_BUSY = 'the game cannot start while an install, move or uninstall is running';
+
+let service;
+let profile;
+const game = () => path.join(profile, 'Game');
+
+before(async () => {
+  const config = JSON.parse(fs.readFileSync(CONFIG, 'utf8'));
+  service = await startReleaseService(config, { port: 0, log: null, presenceIntervalMs: 60_000 });
+});
+after(async () => service.stop());
+
+beforeEach(async (t) => {
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvalix-cli-'));
+  fs.mkdirSync(path.join(profile, 'tmp'));
+  // The configured install folder, as a player who chose it in the window.
+  fs.mkdirSync(path.join(profile, 'config', 'QuorvalixLauncher'), { recursive: true });
+  fs.writeFileSync(path.join(profile, 'config', 'QuorvalixLauncher', 'config.json'),
+    JSON.stringify({ installDir: game() }));
+  await control({ clearFaults: true, throttle: 0 });
+  t.after(async () => {
+    await run(['stop']);
+    fs.rmSync(profile, { recursive: true, force: true });
+  });
+});
+
+async function control(changes) {
+  const answer = await fetch(`${service.url}/_service/control`, {
+    method: 'POST', body: JSON.stringify(changes), headers: { Connection: 'close' } });
+  assert.equal(answer.status, 200);
+}
+
+function environment() {
+  return {
+    ...process.env,
+    HOME: profile,
+    XDG_CONFIG_HOME: path.join(profile, 'config'),
+    XDG_CACHE_HOME: path.join(profile, 'cache'),
+    TMPDIR: path.join(profile, 'tmp'),
+    QUORVALIX_LOOPBACK_API_BASE: service.url,
+  };
+}
+
+/**
+ * Starts the program with its standard input, output and error not a terminal. With `unread`, its
+ * output goes nowhere: a game it starts keeps the streams it was given, and would hold a pipe open.
+ */
+function start(args, { unread = false } = {}) {
+  const child = spawn(CLI, args, { env: environment(), stdio: ['pipe', unread ? 'ignore' : 'pipe', unread ? 'ignore' : 'pipe'] });
+  child.stdin.end();
+  const result = { stdout: '', stderr: '' };
+  child.stdout?.on('data', (chunk) => { result.stdout += chunk; child.emit('output'); });
+  child.stderr?.on('data', (chunk) => { result.stderr += chunk; });
+  result.exited = new Promise((resolve) => child.on('close', (code, signal) => {
+    result.code = code;
+    result.signal = signal;
+    resolve(result);
+  }));
+  result.child = child;
+  /** Resolves once the output holds `text`. */
+  result.waitFor = (text) => new Promise((resolve, reject) => {
+    const look = () => {
+      if (result.stdout.includes(text)) resolve();
+      else if (result.code !== undefined) reject(new Error(`exited without "${text}": ${result.stdout} ${result.stderr}`));
+    };
+    child.on('output', look);
+    child.on('close', look);
+    look();
+  });
+  return result;
+}
+
+const run = (args) => start(args).exited;
+const jsonLines = (text) => text.trim().split('\n').map((line) => JSON.parse(line));
+const installed = () => fs.existsSync(path.join(game(), 'version.txt'));
+const temporaryFiles = () => fs.readdirSync(path.join(profile, 'tmp'));
+const newestGame = async () => (await (await fetch(`${service.url}/repos/${JSON.parse(fs.readFileSync(CONFIG, 'utf8')).gameRepo}/releases`,
+  { headers: { Connection: 'close' } })).json())[0].tag_name.replace(/^v/, '');
+
+test('status on a fresh profile: nothing installed, the feed online, plain and as JSON', async () => {
+  const plain = await run(['status']);
+  assert.equal(plain.code, 0, plain.stderr);
+  assert.match(plain.stdout, new RegExp(`install folder: +${game()}\n`));
+  assert.match(plain.stdout, /installed game: +not installed\n/);
+  assert.match(plain.stdout, new RegExp(`newest game: +${await newestGame()}\n`));
+  assert.match(plain.stdout, /game running: +no\n/);
+  assert.match(plain.stdout, /feed: +online/);
+
+  const json = await run(['status', '--json']);
+  const [answer] = jsonLines(json.stdout);
+  assert.equal(answer.ok, true);
+  assert.equal(answer.result.gameVersion, '');
+  assert.equal(answer.result.feedOnline, true);
+  assert.equal(answer.result.gameUpdateAvailable, true);
+  assert.equal(answer.result.latestGameVersion, await newestGame());
+});
+
+test('install reports its progress as the page\'s events, then the result', async () => {
+  const { code, stdout, stderr } = await run(['--json', 'install']);
+  assert.equal(code, 0, stderr);
+  const records = jsonLines(stdout);
+  const answer = records.pop();
+  assert.deepEqual(answer, { ok: true, result: { gameVersion: await newestGame(), installDir: game() } });
+  assert.ok(records.every((r) => r.name === 'install:download-progress' && r.data.length === 1), stdout);
+  const stages = [...new Set(records.map((r) => r.data[0].stage))];
+  assert.deepEqual(stages, ['downloading', 'extracting', 'done']);
+  const percents = records.map((r) => r.data[0].percent);
+  assert.deepEqual(records.at(-1).data[0], { stage: 'done', percent: 100 });
+  assert.ok(percents.every((p) => Number.isInteger(p) && p >= 0 && p <= 100), stdout);
+  assert.ok(installed());
+  assert.deepEqual(temporaryFiles(), []);
+
+  // Nothing newer now: update leaves the installation alone.
+  const update = await run(['update']);
+  assert.equal(update.code, 0, update.stderr);
+  assert.match(update.stdout, /up to date/);
+});
+
+test('launch starts the sample game and stop ends it', async () => {
+  assert.equal((await run(['install'])).code, 0);
+  const launch = await start(['launch'], { unread: true }).exited;
+  assert.equal(launch.code, 0);
+  const running = await run(['status', '--json']);
+  assert.equal(jsonLines(running.stdout)[0].result.gameRunning, true);
+  const stop = await run(['stop']);
+  assert.equal(stop.code, 0, stop.stderr);
+  const stopped = await run(['status', '--json']);
+  assert.equal(jsonLines(stopped.stdout)[0].result.gameRunning, false);
+});
+
+test('game options: set, read back one and all, reset; a bad one is refused', async () => {
+  assert.equal((await run(['install'])).code, 0);
+  assert.equal((await run(['options', 'scale=3'])).code, 0);
+  assert.equal((await run(['options', 'scale'])).stdout, '3\n');
+  const all = jsonLines((await run(['options', '--json'])).stdout)[0].result;
+  assert.equal(all.scale, '3');
+  assert.equal(all.lang, 'fr');
+  assert.match(fs.readFileSync(path.join(game(), '.gameopts'), 'utf8'), /^--scale=3$/m);
+  const reset = await run(['options', '--reset']);
+  assert.equal(reset.code, 0);
+  assert.match(reset.stdout, /^scale=2$/m);
+
+  const unknown = await run(['options', 'no_such_option']);
+  assert.equal(unknown.code, 1);
+  assert.equal(unknown.stderr, 'no game option named no_such_option\n');
+  const bad = await run(['options', '=3']);
+  assert.equal(bad.code, 1);
+  assert.notEqual(bad.stderr, '');
+});
+
+test('uninstall off a terminal needs --yes; with it the saves stay', async () => {
+  assert.equal((await run(['install'])).code, 0);
+  fs.mkdirSync(path.join(game(), 'Saves'), { recursive: true });
+  fs.writeFileSync(path.join(game(), 'Saves', 'slot1.sav'), 'progress');
+  const refused = await run(['uninstall']);
+  assert.equal(refused.code, 2);
+  assert.equal(refused.stderr, 'uninstall needs confirmation: run it on a terminal, or pass --yes\n');
+  assert.ok(installed());
+
+  const done = await run(['uninstall', '--yes']);
+  assert.equal(done.code, 0, done.stderr);
+  assert.ok(!installed());
+  assert.equal(fs.readFileSync(path.join(game(), 'Saves', 'slot1.sav'), 'utf8'), 'progress');
+});
+
+test('usage errors exit with 2 and change nothing; --help exits with 0', async () => {
+  for (const args of [[], ['bogus'], ['move'], ['changelog', '-n', '0'], ['install', '--dir'],
+    ['options', 'scale', '--reset'], ['status', '--no-such-flag']]) {
+    const { code, stdout, stderr } = await run(args);
+    assert.equal(code, 2, `${args.join(' ')}: ${stdout} ${stderr}`);
+    assert.notEqual(stderr, '', args.join(' '));
+  }
+  assert.ok(!fs.existsSync(game()) || !installed());
+  for (const args of [['--help'], ['install', '--help'], ['changelog', '--help']]) {
+    const { code, stdout } = await run(args);
+    assert.equal(code, 0);
+    assert.match(stdout, /Usage:/);
+  }
+});
+
+test('changelog shows title, tag, date and the notes as plain text', async () => {
+  const { code, stdout, stderr } = await run(['changelog', '-n', '1']);
+  assert.equal(code, 0, stderr);
+  const newest = await newestGame();
+  assert.match(stdout, new RegExp(`^.+\nv${newest.replace(/\./g, '\\.')}, \\d{4}-\\d\\d-\\d\\d\n\n`));
+  assert.doesNotMatch(stdout, /^#/m);
+  assert.doesNotMatch(stdout, /\]\(/);
+  assert.doesNotMatch(stdout, /\|---/);
+  assert.equal((stdout.match(/^v\d+\.\d+\.\d+, /gm) ?? []).length, 1);
+});
+
+test('Ctrl-C during an install stops it and leaves nothing behind', async () => {
+  await control({ throttle: 200_000 });
+  const install = start(['--json', 'install']);
+  await install.waitFor('"downloading"');
+  install.child.kill('SIGINT');
+  const { code, stderr } = await install.exited;
+  assert.equal(code, 1);
+  assert.match(stderr, /^the (transfer was stopped|launcher is closing)\n$/);
+  assert.deepEqual(temporaryFiles(), []);
+  assert.ok(!installed());
+});
+
+test('exclusive work is shared with another launcher process, and a killed holder lets go', async () => {
+  await control({ throttle: 200_000 });
+  const first = start(['--json', 'install']);
+  await first.waitFor('"downloading"');
+
+  const second = await run(['install']);
+  assert.equal(second.code, 1);
+  assert.equal(second.stderr, `${INSTALL_BUSY}\n`);
+  const uninstall = await run(['uninstall', '--yes']);
+  assert.equal(uninstall.stderr, `${INSTALL_BUSY}\n`);
+  const launch = await run(['launch']);
+  assert.equal(launch.code, 1);
+  assert.equal(launch.stderr, `${LAUNCH_BUSY}\n`);
+  // Read-only work never waits for the lock.
+  assert.equal((await run(['status'])).code, 0);
+
+  first.child.kill('SIGKILL');
+  await first.exited;
+  await control({ throttle: 0 });
+  const after = await run(['install']);
+  assert.equal(after.code, 0, after.stderr);
+  assert.ok(installed());
+});
+
+test('verify reports intact and damaged files; repair writes back only the damaged ones', async () => {
+  assert.equal((await run(['install'])).code, 0);
+  const { files } = JSON.parse(fs.readFileSync(path.join(game(), 'installed-files.json'), 'utf8'));
+  const intact = await run(['verify']);
+  assert.equal(intact.code, 0, intact.stderr);
+  // Off a terminal, plain progress lines come first.
+  assert.match(intact.stdout, /^verifying +0%\n/);
+  assert.ok(intact.stdout.endsWith(`\nAll ${files.length} files are intact.\n`), intact.stdout);
+
+  const [changed, missing] = files.filter((f) => f.size > 0).map((f) => f.path);
+  const changedFile = path.join(game(), changed);
+  const original = fs.readFileSync(changedFile);
+  const tampered = Buffer.from(original);
+  tampered[0] ^= 1;
+  fs.writeFileSync(changedFile, tampered);
+  fs.rmSync(path.join(game(), missing));
+  fs.writeFileSync(path.join(game(), 'added by the player.txt'), 'mine');
+  const damaged = await run(['--json', 'verify']);
+  assert.equal(damaged.code, 1);
+  const answer = jsonLines(damaged.stdout).pop();
+  assert.deepEqual(answer, { ok: false, result: { checked: files.length, missing: [missing], changed: [changed], hasManifest: true } });
+  const plain = await run(['verify']);
+  assert.equal(plain.stderr, `2 files are damaged:\n  missing: ${missing}\n  changed: ${changed}\n`);
+
+  const repaired = await run(['repair']);
+  assert.equal(repaired.code, 0, repaired.stderr);
+  assert.ok(repaired.stdout.endsWith(`\nAll ${files.length} files are intact.\n`), repaired.stdout);
+  assert.ok(fs.readFileSync(changedFile).equals(original));
+  assert.equal(fs.readFileSync(path.join(game(), 'added by the player.txt'), 'utf8'), 'mine');
+});
