@@ -30,7 +30,8 @@ void launchGame(EventSink& events, JobRunner& jobs, WatchTimings timings) {
                           .workingFolder = pathFromUtf8(installDir),
                           .environment =
                               platform::gpuPreferenceEnvironment(gpuPreferenceStoreFolder(), executable),
-                          .hideConsole = false});
+                          .hideConsole = false,
+                          .detachStreams = true});
   jobs.start([&events, installDir, timings](std::stop_token stop) {
     watchGameExit(events, installDir, timings, std::move(stop));
   });

@@ -14,6 +14,10 @@ struct ProcessStart {
   std::vector<std::pair<std::string, std::string>> environment{};
   // Windows: a console program gets no console window (CREATE_NO_WINDOW). Ignored elsewhere.
   bool hideConsole = true;
+  // POSIX: the program's standard input and outputs go to /dev/null instead of the caller's, so a
+  // program that outlives the caller never holds its terminal or the pipe a script reads. Windows
+  // programs never inherit the caller's handles.
+  bool detachStreams = false;
 };
 
 // Starts a program without waiting for it. The new process outlives the caller and leaves nothing

@@ -43,6 +43,7 @@ void startProcess(const ProcessStart& start) {
   // calls are allowed, and other threads may hold the allocator's lock.
   const std::string program = start.executable.string();
   const std::string folder = start.workingFolder.string();
+  const bool detachStreams = start.detachStreams;
   std::vector<std::string> argStrings{program};
   argStrings.insert(argStrings.end(), start.arguments.begin(), start.arguments.end());
   std::vector<char*> argv;
@@ -74,6 +75,13 @@ void startProcess(const ProcessStart& start) {
     const pid_t child = ::fork();
     if (child != 0) ::_exit(child < 0 ? 1 : 0);
     int failure[2] = {0, 0};  // {step: 1 chdir, 2 exec; errno}
+    if (detachStreams) {
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        for (int stream = 0; stream <= 2; ++stream) ::dup2(null, stream);
+        if (null > 2) ::close(null);
+      }
+    }
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
       failure[0] = 1;
       failure[1] = errno;

@@ -60,12 +60,9 @@ function environment() {
   };
 }
 
-/**
- * Starts the program with its standard input, output and error not a terminal. With `unread`, its
- * output goes nowhere: a game it starts keeps the streams it was given, and would hold a pipe open.
- */
-function start(args, { unread = false } = {}) {
-  const child = spawn(CLI, args, { env: environment(), stdio: ['pipe', unread ? 'ignore' : 'pipe', unread ? 'ignore' : 'pipe'] });
+/** Starts the program with its standard input, output and error pipes, not a terminal. */
+function start(args) {
+  const child = spawn(CLI, args, { env: environment(), stdio: ['pipe', 'pipe', 'pipe'] });
   child.stdin.end();
   const result = { stdout: '', stderr: '' };
   child.stdout?.on('data', (chunk) => { result.stdout += chunk; child.emit('output'); });
@@ -137,8 +134,9 @@ test('install reports its progress as the page\'s events, then the result', asyn
 
 test('launch starts the sample game and stop ends it', async () => {
   assert.equal((await run(['install'])).code, 0);
-  const launch = await start(['launch'], { unread: true }).exited;
-  assert.equal(launch.code, 0);
+  // Ends with the command, although the game it started runs on: the game holds none of its pipes.
+  const launch = await run(['launch']);
+  assert.equal(launch.code, 0, launch.stderr);
   const running = await run(['status', '--json']);
   assert.equal(jsonLines(running.stdout)[0].result.gameRunning, true);
   const stop = await run(['stop']);

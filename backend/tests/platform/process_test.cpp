@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "tests/temp_folder.hpp"
@@ -35,6 +36,28 @@ TEST(StartProcess, RunsInTheGivenFolderWithArgumentsWholeAndLeavesNoChildToReap)
   // The program was adopted elsewhere: nothing of it is our child.
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(StartProcess, DetachedStreamsLeaveTheCallersTerminalAndPipes) {
+  // A game started from `quorvalix launch | cat` must not keep the pipe open until it closes.
+  TempFolder temp;
+  for (const bool detach : {false, true}) {
+    const fs::path out = temp.path() / (detach ? "detached.txt" : "inherited.txt");
+    platform::startProcess(
+        {.executable = "/bin/sh",
+         .arguments = {"-c", "links=$(for n in 0 1 2; do readlink /proc/$$/fd/$n; done); "
+                             "printf '%s\\n' \"$links\" > \"$0\".part; "
+                             "mv \"$0\".part \"$0\"",
+                       out.string()},
+         .detachStreams = detach});
+    ASSERT_TRUE(waitForFile(out));
+    std::string expected;
+    for (int stream = 0; stream <= 2; ++stream) {
+      const fs::path own = "/proc/self/fd/" + std::to_string(stream);
+      expected += (detach ? "/dev/null" : fs::read_symlink(own).string()) + "\n";
+    }
+    EXPECT_EQ(readFile(out), expected) << (detach ? "detached" : "inherited");
+  }
 }
 
 TEST(StartProcess, ReportsWhatCouldNotBeStarted) {
