@@ -401,10 +401,11 @@ describe('launcher window driven by WebKitWebDriver', () => {
       const [x, y] = await where();
       await xdotool('mousemove', x + dx, y + dy);
       await sleep(100);
+      // The pointer moves on at once, before the page has asked for the drag: the window must
+      // still end up where the pointer took it.
       await xdotool('mousedown', 1);
-      await sleep(150);
       await xdotool('mousemove', x + dx + 90, y + dy + 40);
-      await sleep(150);
+      await sleep(400);
       await xdotool('mouseup', 1);
       await sleep(300);
       return where();

@@ -235,15 +235,20 @@ class GtkShell final : public ShellContext, public NativeWindow {
   }
 
   void startDrag() override {
-    if (!window_) return;
-    GdkDisplay* display = gtk_widget_get_display(window_);
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+    // The drag starts where the button went down, not where the pointer is now: the page asks only
+    // after its own round trip, and a pointer already on its way would leave the window behind by
+    // the distance it covered meanwhile. With the button already up there is nothing to drag.
+    if (!window_ || !press_) return;
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, press_->x, press_->y, press_->time);
+    press_.reset();  // one drag per press
   }
 
  private:
+  void notePress(const GdkEventButton* event) {
+    if (event->type != GDK_BUTTON_PRESS || event->button != 1) return;
+    press_ = Press{static_cast<int>(event->x_root), static_cast<int>(event->y_root), event->time};
+  }
+
   void createWindow() {
     const WindowOptions& w = options_.window;
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -352,6 +357,19 @@ class GtkShell final : public ShellContext, public NativeWindow {
                      nullptr);
     g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                        static_cast<GtkShell*>(self)->closeWindow();
+                     }),
+                     this);
+    // Where the primary button last went down in the page, for a drag the page starts from it.
+    g_signal_connect(view_, "button-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
+                       static_cast<GtkShell*>(self)->notePress(event);
+                       return FALSE;  // the page gets every press as before
+                     }),
+                     this);
+    g_signal_connect(view_, "button-release-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
+                       if (event->button == 1) static_cast<GtkShell*>(self)->press_.reset();
+                       return FALSE;
                      }),
                      this);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -485,6 +503,11 @@ class GtkShell final : public ShellContext, public NativeWindow {
   GObjectPtr<WebKitWebContext> context_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  struct Press {
+    int x, y;
+    guint32 time;
+  };
+  std::optional<Press> press_;  // the primary button is down in the page; window's thread only
 };
 
 }  // namespace
