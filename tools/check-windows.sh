@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Type-checks the Windows side of the platform layer, and the portable back end that calls it, with
 # mingw-w64. A full Windows link needs libraries Debian does not package for mingw (libcurl, libzip,
-# libsodium, OpenSSL, WebView2), so code that includes them is left out; everything else must compile for
-# Windows against the same interfaces as on Linux.
+# zlib, libsodium, OpenSSL, WebView2), so code that includes them is left out; everything else must
+# compile for Windows against the same interfaces as on Linux.
 # Usage: tools/check-windows.sh [folder holding the generated core/build_settings.hpp]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +20,7 @@ mapfile -t files < <(
   find backend/platform/windows backend/platform backend/app backend/bridge backend/core \
        backend/config backend/jobs backend/feed backend/net \
        backend/game backend/install backend/selfupdate backend/shell -maxdepth 1 -name '*.cpp' | sort |
-  xargs grep -L -E '#include [<"](curl|zip|sodium|openssl|gtk|webkit)')
+  xargs grep -L -E '#include [<"](curl|zip|zlib|sodium|openssl|gtk|webkit)')
 printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 1 \
   "$cxx" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -DUNICODE -D_UNICODE \
     -DWIN32_LEAN_AND_MEAN -DNOMINMAX -I backend -I "$generated" -isystem "$headers"
