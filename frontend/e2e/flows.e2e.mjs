@@ -102,6 +102,15 @@ async function recordedLabels(session) {
   return session.script('window.__e2eRecorder?.disconnect(); return window.__e2eLabels;');
 }
 
+/**
+ * The install overlay's stages as drawn. Unpacking the small sample archive can end within one turn
+ * of the window's loop: its events and "done" then reach the page in one batch and only DONE is
+ * drawn, as a player would see it. So EXTRACTING, when drawn, comes between the two.
+ */
+function assertInstallStages(seen) {
+  assertInOrder(seen, seen.includes('EXTRACTING') ? ['DOWNLOADING', 'EXTRACTING', 'DONE'] : ['DOWNLOADING', 'DONE']);
+}
+
 function assertInOrder(seen, expected) {
   let at = -1;
   for (const label of expected) {
@@ -247,7 +256,7 @@ describe('player flows against the local release service', () => {
       /^[1-9]\d?%$/.test(await s.text('.home-download-overlay .hud-progress__value') ?? ''));
     await s.shot('1-progress-overlay-downloading');
     await s.waitForGone('.home-download-overlay', null, 60_000);
-    assertInOrder(await recordedLabels(s), ['DOWNLOADING', 'EXTRACTING', 'DONE']);
+    assertInstallStages(await recordedLabels(s));
 
     await s.waitForElement('.hud-game-version-text', 'Game version: 1.1.0');
     await s.waitForElement(homeButton, 'Launch the game');
@@ -321,7 +330,7 @@ describe('player flows against the local release service', () => {
     await s.click(homeButton, 'Update');
     await s.waitForElement('.home-download-overlay');
     await s.waitForGone('.home-download-overlay', null, 60_000);
-    assertInOrder(await recordedLabels(s), ['DOWNLOADING', 'EXTRACTING', 'DONE']);
+    assertInstallStages(await recordedLabels(s));
     await s.waitForElement('.hud-game-version-text', 'Game version: 1.2.0');
     await s.waitForGone(homeButton, 'Update');
     await s.shot('3-home-updated');
