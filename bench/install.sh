@@ -7,7 +7,9 @@
 #
 # Environment: BENCH_RUNS (default 7) counted runs per case, after one warm-up run;
 # BENCH_ONLY (default unzip,download,move,verify) to measure fewer groups; BENCH_OUT (default bench/out)
-# for the log and the raw timings.
+# for the log and the raw timings; BENCH_RATE (default none) caps nginx's sending rate per
+# connection (nginx's limit_rate, e.g. 125m for a 1 Gbit/s line) so that the downloads meet a real
+# network's speed instead of loopback's.
 set -uo pipefail
 
 bench=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +17,7 @@ root=$(dirname "$bench")
 build=$root/build-bench
 runs=${BENCH_RUNS:-7}
 only=${BENCH_ONLY:-unzip,download,move,verify}
+rate=${BENCH_RATE:-}
 out=${BENCH_OUT:-$bench/out}
 
 say() { printf 'bench: %s\n' "$*" >&2; }
@@ -68,6 +71,7 @@ http {
   access_log off;
   sendfile on;
   tcp_nopush on;
+  ${rate:+limit_rate $rate;}
   client_body_temp_path $disk/nginx/body;
   proxy_temp_path $disk/nginx/proxy;
   fastcgi_temp_path $disk/nginx/fastcgi;
@@ -100,7 +104,7 @@ say "running $runs rounds (+1 warm-up) of: $only"
   echo "bsdtar: $(bsdtar --version)"
   echo "unzip: $(unzip -v | head -1)"
   echo "curl: $(curl --version | head -1)"
-  echo "nginx: $(nginx -v 2>&1)"
+  echo "nginx: $(nginx -v 2>&1)${rate:+, limit_rate $rate}"
   echo "mv: $(mv --version | head -1)"
   "$driver" run --archive "$disk/data/game.zip" --url "http://127.0.0.1:$port/download.bin" \
     --download-size "$(stat -c %s "$disk/data/download.bin")" --disk "$disk" --shm "$shm" \
