@@ -1,6 +1,7 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AnimatedBackground } from './AnimatedBackground';
+import { DRAW_INTERVAL_MS } from './background';
 
 let visibility: DocumentVisibilityState = 'visible';
 let focused = true;
@@ -22,6 +23,7 @@ function setFocus(has: boolean) {
 }
 
 beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
   visibility = 'visible';
   focused = true;
   pending.clear();
@@ -35,7 +37,10 @@ beforeEach(() => {
   vi.spyOn(window, 'cancelAnimationFrame').mockImplementation((id) => void pending.delete(id));
 });
 
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
 
 function mount() {
   return render(
@@ -52,24 +57,43 @@ it('renders a canvas that takes no pointer events inside its wrapper', () => {
   expect(wrap).toHaveAttribute('aria-hidden', 'true');
 });
 
-it('draws on every display refresh, stops while hidden and resumes when shown', () => {
-  mount();
-  expect(pending.size).toBe(1);
-  act(() => [...pending.entries()].forEach(([id, callback]) => (pending.delete(id), callback(1000))));
-  expect(pending.size).toBe(1); // asked for the next frame
-
-  setVisibility('hidden');
-  expect(pending.size).toBe(0);
-  expect(window.cancelAnimationFrame).toHaveBeenCalled();
-
-  setVisibility('visible');
-  expect(pending.size).toBe(1);
-});
-
 /** Runs every pending display refresh at `now`. */
 function refresh(now: number) {
   act(() => [...pending.entries()].forEach(([id, callback]) => (pending.delete(id), callback(now))));
 }
+
+/** Lets `ms` of timers run. */
+function sleep(ms: number) {
+  act(() => void vi.advanceTimersByTime(ms));
+}
+
+it('draws at a refresh, sleeps on a timer until the next drawing, stops while hidden and resumes when shown', () => {
+  const { container } = mount();
+  const context = container.querySelector('canvas')!.getContext('2d')!;
+  const drawings = () => context.__getEvents().filter((event) => event.type === 'clearRect').length;
+  expect(pending.size).toBe(1);
+  refresh(1000);
+  const afterFirst = drawings();
+  // No display refresh is asked for between drawings.
+  expect(pending.size).toBe(0);
+  sleep(DRAW_INTERVAL_MS - 1);
+  expect(pending.size).toBe(0);
+  sleep(1);
+  expect(pending.size).toBe(1);
+  refresh(1100);
+  expect(drawings()).toBe(afterFirst + 1);
+
+  setVisibility('hidden'); // asleep on the timer: the timer is dropped
+  sleep(10 * DRAW_INTERVAL_MS);
+  expect(pending.size).toBe(0);
+  expect(vi.getTimerCount()).toBe(0);
+
+  setVisibility('visible');
+  expect(pending.size).toBe(1);
+  setVisibility('hidden'); // waiting for a refresh: the request is cancelled
+  expect(window.cancelAnimationFrame).toHaveBeenCalled();
+  expect(pending.size).toBe(0);
+});
 
 describe('standing still', () => {
   it.each([
@@ -89,9 +113,11 @@ describe('standing still', () => {
     const { container } = mount();
     const main = container.querySelector('main')!;
     refresh(1000);
-    refresh(1016);
+    sleep(DRAW_INTERVAL_MS);
+    refresh(1100);
     setFocus(false);
     expect(pending.size).toBe(0);
+    expect(vi.getTimerCount()).toBe(0);
     expect(main).toHaveClass('is-still');
 
     setFocus(true);
@@ -110,18 +136,6 @@ describe('standing still', () => {
     expect(main.style.getPropertyValue('--halo-scale')).toBe('0.9400');
     const canvas = container.querySelector('canvas')!;
     expect(canvas.getContext('2d')!.__getDrawCalls().length).toBeGreaterThan(0);
-  });
-
-  it('draws every 100 ms of frames, not at every refresh', () => {
-    const { container } = mount();
-    const context = container.querySelector('canvas')!.getContext('2d')!;
-    refresh(0); // the first frame draws
-    const cleared = () => context.__getEvents().filter((event) => event.type === 'clearRect').length;
-    const afterFirst = cleared();
-    for (let t = 16; t < 96; t += 16) refresh(t);
-    expect(cleared()).toBe(afterFirst);
-    refresh(112);
-    expect(cleared()).toBe(afterFirst + 1);
   });
 });
 

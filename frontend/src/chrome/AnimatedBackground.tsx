@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
 import {
-  DrawGate,
+  DRAW_INTERVAL_MS,
   FrameClock,
   advanceScene,
   drawScene,
@@ -24,9 +24,11 @@ export function AnimatedBackground() {
     if (!canvas || !area || !context) return;
 
     let scene: Scene | null = null;
+    // Between drawings the loop sleeps on a timer rather than asking for every display refresh: a
+    // refresh asked for costs a rendering update even when nothing is drawn.
     let frame: number | null = null;
+    let wake: ReturnType<typeof setTimeout> | null = null;
     const clock = new FrameClock();
-    const gate = new DrawGate();
 
     // One drawing: the background and the halo behind the home page's logo, which follows the
     // same clock through two custom properties of the main area.
@@ -48,32 +50,37 @@ export function AnimatedBackground() {
       canvas.style.height = `${height}px`;
       context.setTransform(ratio, 0, 0, ratio, 0, 0);
       scene = setUpScene(width, height, Math.random, scene?.gridOffset ?? 0);
-      gate.open();
-      // A resized canvas is blank: while standing still, show the new scene at once.
-      if (frame === null) draw();
+      // A resized canvas is blank: show the new scene at once, moving or not.
+      draw();
     };
 
+    const moving = () => frame !== null || wake !== null;
+
+    // One drawing at a display refresh, the scene moved on by the real time since the last one.
     const tick = (now: number) => {
       frame = null;
       if (!scene) return;
-      const dt = clock.step(now);
-      advanceScene(scene, dt);
-      if (gate.due(dt)) draw();
-      frame = window.requestAnimationFrame(tick);
+      advanceScene(scene, clock.step(now));
+      draw();
+      wake = setTimeout(() => {
+        wake = null;
+        frame = window.requestAnimationFrame(tick);
+      }, DRAW_INTERVAL_MS);
     };
 
     const start = () => {
       area.classList.remove(STILL_CLASS);
-      if (frame !== null) return;
+      if (moving()) return;
       clock.reset();
-      gate.open();
       frame = window.requestAnimationFrame(tick);
     };
 
     const stop = () => {
       area.classList.add(STILL_CLASS);
       if (frame !== null) window.cancelAnimationFrame(frame);
+      if (wake !== null) clearTimeout(wake);
       frame = null;
+      wake = null;
     };
 
     setUp();

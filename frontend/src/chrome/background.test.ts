@@ -1,7 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import {
-  DRAW_INTERVAL_MS,
-  DrawGate,
   FIRST_FRAME_MS,
   FrameClock,
   GRID_STEP,
@@ -119,26 +117,6 @@ describe('frames', () => {
     expect(strokes[2]).toBe('rgba(77, 238, 234, 0.35)'); // scan line
     const fills = context.__getEvents().filter((event) => event.type === 'fillStyle').map((event) => String(event.props.value));
     expect(fills.some((value) => value.startsWith('rgba(255, 61, 129'))).toBe(true);
-  });
-});
-
-describe('drawing rate', () => {
-  it('draws the first frame, then one frame per interval, without catching up after a stall', () => {
-    const gate = new DrawGate();
-    const drawn = [16, 16, 16, 16, 16, 16, 16, 16, 500, 16, 90].map((dt) => gate.due(dt));
-    // 16 ms refreshes against 100 ms: the first frame is drawn, then the one 112 ms later; a 500 ms
-    // stall draws once and starts the count again, so the next 16 ms frame waits, the one after
-    // 106 ms does not.
-    expect(DRAW_INTERVAL_MS).toBe(100);
-    expect(drawn).toEqual([true, false, false, false, false, false, false, true, true, false, true]);
-  });
-
-  it('draws at once after a set-up or a resume', () => {
-    const gate = new DrawGate();
-    gate.due(16);
-    expect(gate.due(16)).toBe(false);
-    gate.open();
-    expect(gate.due(16)).toBe(true);
   });
 });
 

@@ -13,9 +13,9 @@ export const SCAN_START = -0.2; // of the height
 export const SCAN_END = 1.2; // of the height
 export const PIXEL_RATIO_CAP = 2;
 export const FIRST_FRAME_MS = 16;
-/** The scene moves on at every display refresh but is drawn at most this often. In a software-
- * painted view every drawing repaints the window at a fixed cost, whatever changed, so the drawing
- * rate is what an idle launcher costs; the background's slow motion stays smooth at this rate. */
+/** The scene is drawn this often, moved on each time by the real time elapsed. In a software-painted
+ * view every drawing repaints the window at a cost that grows with the area, whatever changed, so
+ * the drawing rate is what an idle launcher costs; the background's slow motion stays smooth at it. */
 export const DRAW_INTERVAL_MS = 100;
 
 export interface BackgroundNode {
@@ -106,24 +106,6 @@ export class FrameClock {
 
   reset(): void {
     this.last = null;
-  }
-}
-
-/** Says which frames are drawn: the first after a start, a resume or a set-up, then one every
- * DRAW_INTERVAL_MS of frame time, without trying to catch up on drawings missed while busy. */
-export class DrawGate {
-  private since = Infinity;
-
-  /** The next frame is drawn whatever the time. */
-  open(): void {
-    this.since = Infinity;
-  }
-
-  due(dt: number): boolean {
-    this.since += dt;
-    if (this.since < DRAW_INTERVAL_MS) return false;
-    this.since = this.since >= 2 * DRAW_INTERVAL_MS ? 0 : this.since - DRAW_INTERVAL_MS;
-    return true;
   }
 }
 
