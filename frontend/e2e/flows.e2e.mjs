@@ -17,7 +17,7 @@ import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
 import { startReleaseService } from '../../tools/release-service/service.mjs';
 import { Session, answerFolderDialog, findWindow, makeProfile, screenShot, windowShot } from './session.mjs';
-import { commandLineOf, isAlive, processesOf, signal, sleep, waitForHandOver } from './support.mjs';
+import { commandLineOf, isAlive, killTreesAndWait, processesOf, signal, sleep, waitForHandOver } from './support.mjs';
 
 const OVERALL_LIMIT_MS = 15 * 60_000;
 const FLOW = { timeout: 180_000 };
@@ -41,8 +41,9 @@ let updatedLauncher = null;
 
 process.on('exit', () => {
   for (const session of sessions) session.killNow();
-  if (updatedLauncher) signal(updatedLauncher, 'SIGKILL');
-  for (const pid of processesOf(path.join(installFolder(), 'Quorvalix.exe'))) signal(pid, 'SIGKILL');
+  // The updated launcher and the game, with every process of theirs, before their folders go.
+  killTreesAndWait([...(updatedLauncher ? [updatedLauncher] : []),
+                    ...processesOf(path.join(installFolder(), 'Quorvalix.exe'))]);
   fs.rmSync(profile.root, { recursive: true, force: true });
 });
 const watchdog = setTimeout(() => {

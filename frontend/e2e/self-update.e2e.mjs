@@ -17,7 +17,9 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 import { Builder } from 'selenium-webdriver';
-import { commandLineOf, freePort, isAlive, parentOf, processesOf, signal, sleep, waitForHandOver, within } from './support.mjs';
+import {
+  commandLineOf, freePort, isAlive, killTreesAndWait, parentOf, processesOf, signal, sleep, waitForHandOver, within,
+} from './support.mjs';
 
 const WEBDRIVER = '/usr/bin/WebKitWebDriver';
 const OVERALL_LIMIT_MS = 120_000;
@@ -37,8 +39,9 @@ const installed = path.join(work, 'Quorvalix Launcher', 'quorvalix-launcher'); /
 const started = { driver: null, launchers: new Set(), server: null };
 
 function endEverything() {
-  for (const pid of started.launchers) signal(pid, 'SIGKILL');
-  for (const pid of processesOf(installed)) signal(pid, 'SIGKILL'); // the updated launcher
+  // The updated launcher too, and every launcher's web and network processes, before the folder
+  // they write into goes.
+  killTreesAndWait([...started.launchers, ...processesOf(installed)]);
   if (started.driver?.pid) signal(-started.driver.pid, 'SIGKILL');
 }
 process.on('exit', () => {

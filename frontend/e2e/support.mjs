@@ -95,6 +95,31 @@ export function descendantsOf(root) {
   return found;
 }
 
+/** Whether `pid` runs: alive and not a zombie waiting for its parent. */
+function isRunning(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat[stat.lastIndexOf(')') + 2] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Kills `roots` and all their descendants, then waits (synchronously, so that it serves in an exit
+ * handler) up to `timeout` ms until none runs. A launcher's web and network processes outlive it
+ * for a moment and write into its profile while they end: a folder removed before then is refilled.
+ */
+export function killTreesAndWait(roots, timeout = 5000) {
+  const all = new Set(roots);
+  for (const root of roots) for (const pid of descendantsOf(root)) all.add(pid);
+  for (const pid of all) signal(pid, 'SIGKILL');
+  const pause = new Int32Array(new SharedArrayBuffer(4));
+  for (let waited = 0; waited < timeout && [...all].some(isRunning); waited += 20) {
+    Atomics.wait(pause, 0, 0, 20);
+  }
+}
+
 /** Whether `pid` is the apply process of a self-update (the update-apply switch on its command line). */
 export const isApplyProcess = (pid) => commandLineOf(pid).includes('--quorvalix-update-apply');
 
