@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 import { Builder } from 'selenium-webdriver';
-import { descendantsOf, freePort, isAlive, signal, sleep, within } from './support.mjs';
+import { descendantsOf, freePort, isAlive, killTreesAndWait, signal, sleep, within } from './support.mjs';
 
 const WEBDRIVER = '/usr/bin/WebKitWebDriver';
 const TITLE = 'Quorvalix Launcher';
@@ -76,7 +76,7 @@ function killEverythingNow() {
     signal(-started.driver.pid, 'SIGKILL'); // its own process group (spawned detached)
     signal(started.driver.pid, 'SIGKILL');
   }
-  for (const pid of started.pids) signal(pid, 'SIGKILL');
+  killTreesAndWait([...started.pids]); // ended before the profile they write into goes
 }
 
 process.on('exit', () => {

@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { Builder } from 'selenium-webdriver';
-import { descendantsOf, freePort, isAlive, signal, sleep, within } from './support.mjs';
+import { descendantsOf, freePort, isAlive, killTreesAndWait, signal, sleep, within } from './support.mjs';
 
 const WEBDRIVER = '/usr/bin/WebKitWebDriver';
 const TITLE = 'Quorvalix Launcher';
@@ -150,7 +150,7 @@ export class Session {
   killNow() {
     this.rememberProcesses();
     if (this.webdriver?.pid) signal(-this.webdriver.pid, 'SIGKILL');
-    for (const pid of this.pids) signal(pid, 'SIGKILL');
+    killTreesAndWait([...this.pids]);
   }
 
   // Page helpers -------------------------------------------------------------------------------

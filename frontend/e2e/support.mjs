@@ -75,8 +75,8 @@ export function commandLineOf(pid) {
   }
 }
 
-/** Pids of every live descendant of `root`. */
-export function descendantsOf(root) {
+/** Pids of every live descendant of the `roots`. */
+export function descendantsOf(...roots) {
   const children = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -85,7 +85,7 @@ export function descendantsOf(root) {
     children.get(parent).push(Number(entry));
   }
   const found = [];
-  const queue = [root];
+  const queue = [...roots];
   while (queue.length) {
     for (const child of children.get(queue.shift()) ?? []) {
       found.push(child);
@@ -111,8 +111,7 @@ function isRunning(pid) {
  * for a moment and write into its profile while they end: a folder removed before then is refilled.
  */
 export function killTreesAndWait(roots, timeout = 5000) {
-  const all = new Set(roots);
-  for (const root of roots) for (const pid of descendantsOf(root)) all.add(pid);
+  const all = new Set([...roots, ...descendantsOf(...roots)]);
   for (const pid of all) signal(pid, 'SIGKILL');
   const pause = new Int32Array(new SharedArrayBuffer(4));
   for (let waited = 0; waited < timeout && [...all].some(isRunning); waited += 20) {
