@@ -97,7 +97,9 @@ TEST_F(DownloadGameTest, WithoutAnnouncedLengthEveryDownloadStepReadsZero) {
   publish("/chunked.zip");
   downloadGame(events, server.base(), "q/game");
   for (const auto& [stage, percent] : progress()) {
-    if (stage == "downloading") EXPECT_EQ(percent, 0);
+    if (stage == "downloading") {
+      EXPECT_EQ(percent, 0);
+    }
   }
   EXPECT_EQ(progress().back(), (std::pair<std::string, std::int64_t>{"done", 100}));
 }

@@ -112,7 +112,9 @@ TEST_F(FolderActionsTest, AMoveThatStopsHalfWayIsFinishedByCallingItAgain) {
   // The version marker goes first, then the files in order. After the second file, a plain file
   // takes the place of the folder the third one needs.
   sink.afterEvent = [&](std::size_t n) {
-    if (n == 1) EXPECT_EQ(sink.events[0].at("file"), "version.txt");
+    if (n == 1) {
+      EXPECT_EQ(sink.events[0].at("file"), "version.txt");
+    }
     if (n == 2) writeFile(target / "Data", "in the way");
   };
   EXPECT_NE(errorOf([&] { moveInstallDir(sink, target.string()); }), "(no error)");
