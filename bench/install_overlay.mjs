@@ -1,0 +1,93 @@
+#!/usr/bin/env node
+// Idle CPU of the launcher's whole process tree while its install overlay shows a download, next
+// to the home page in the same start, so the two figures share every condition (the WebDriver
+// session that clicks, the release service, the X server). One line of JSON per run:
+//   {"run": N, "home": %, "overlay": %, "overlayShownThroughout": bool}
+//
+//   node bench/install_overlay.mjs <demo build>/release-service.json   (under an X server)
+//
+// Environment: BENCH_RUNS (default 3), BENCH_WINDOW_S (default 10) seconds per window,
+// BENCH_STATE_SETTLE_S (default 2) seconds after a state is reached before its window starts.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startReleaseService } from '../tools/release-service/service.mjs';
+import { Session, makeProfile } from '../frontend/e2e/session.mjs';
+import { descendantsOf, freePort, sleep } from '../frontend/e2e/support.mjs';
+
+const runs = Number(process.env.BENCH_RUNS ?? 3);
+const windowS = Number(process.env.BENCH_WINDOW_S ?? 10);
+const settleS = Number(process.env.BENCH_STATE_SETTLE_S ?? 2);
+const [configFile] = process.argv.slice(2);
+if (!configFile || !process.env.DISPLAY) {
+  console.error('usage: node bench/install_overlay.mjs <demo build>/release-service.json  (under an X server)');
+  process.exit(2);
+}
+const config = JSON.parse(fs.readFileSync(configFile, 'utf8'));
+const clockTicks = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
+const archiveBytes = fs.statSync(config.game).size;
+// Slow enough that the download outlasts the settle time and the window with room to spare.
+const throttle = Math.max(1024, Math.floor(archiveBytes / (3 * (settleS + windowS))));
+
+const openModal = '.hud-modal-backdrop.is-open';
+const homeButton = '.home-actions .hud-btn';
+
+/** utime + stime of `pid` and every process below it, in clock ticks. */
+function treeTicks(pid) {
+  let total = 0;
+  for (const member of [pid, ...descendantsOf(pid)]) {
+    try {
+      const stat = fs.readFileSync(`/proc/${member}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      total += Number(fields[11]) + Number(fields[12]); // fields 14 and 15 of the whole line
+    } catch {
+      // ended between the listing and the read
+    }
+  }
+  return total;
+}
+
+/** % of one core the tree used over the next window. */
+async function cpuOver(pid) {
+  const before = treeTicks(pid);
+  await sleep(windowS * 1000);
+  return (100 * (treeTicks(pid) - before)) / clockTicks / windowS;
+}
+
+async function oneRun(run) {
+  const port = await freePort();
+  const service = await startReleaseService(config, { port, gameReleases: 1, throttle, log: null });
+  const profile = makeProfile('overlay-bench');
+  const shots = path.join(profile.root, 'shots');
+  fs.mkdirSync(shots);
+  let session = null;
+  try {
+    session = await Session.start({
+      binary: config.launcher, profile, shots, name: `overlay-${run}`,
+      env: { QUORVALIX_LOOPBACK_API_BASE: service.url },
+    });
+    const pid = session.launcherPid();
+    // No window manager: give the launcher's window the keyboard focus, as a player's click would.
+    execFileSync('xdotool', ['windowfocus', '--sync', await session.window()]);
+
+    await session.waitForElement(homeButton, 'Download');
+    await sleep(settleS * 1000);
+    const home = await cpuOver(pid);
+
+    await session.click(homeButton, 'Download');
+    await session.click(`${openModal} .hud-modal__actions .hud-btn`, 'CONFIRMER');
+    await session.waitForElement('.home-download-overlay .hud-progress', 'DOWNLOADING');
+    await sleep(settleS * 1000);
+    const overlay = await cpuOver(pid);
+    const overlayShownThroughout = Boolean(await session.find('.home-download-overlay .hud-progress', 'DOWNLOADING'));
+    return { run, home, overlay, overlayShownThroughout, throttle };
+  } finally {
+    await session?.close();
+    await service.stop();
+    fs.rmSync(profile.root, { recursive: true, force: true });
+  }
+}
+
+for (let run = 1; run <= runs; run++) {
+  console.log(JSON.stringify(await oneRun(run)));
+}
