@@ -2,7 +2,7 @@
 // Idle CPU of the launcher's whole process tree while its install overlay shows a download, next
 // to the home page in the same start, so the two figures share every condition (the WebDriver
 // session that clicks, the release service, the X server). One line of JSON per run:
-//   {"run": N, "home": %, "overlay": %, "overlayShownThroughout": bool}
+//   {"run": N, "home": %, "overlay": %, "overlayShownThroughout": bool, "throttle": bytes per second}
 //
 //   node bench/install_overlay.mjs <demo build>/release-service.json   (under an X server)
 //
