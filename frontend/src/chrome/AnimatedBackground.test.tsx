@@ -1,7 +1,7 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AnimatedBackground } from './AnimatedBackground';
-import { DRAW_INTERVAL_MS } from './background';
+import { DRAW_INTERVAL_MS, FIRST_FRAME_MS, SCENE_EVERY_DRAWINGS, haloAt } from './background';
 
 let visibility: DocumentVisibilityState = 'visible';
 let focused = true;
@@ -50,12 +50,23 @@ function mount() {
   );
 }
 
-it('renders a canvas that takes no pointer events inside its wrapper', () => {
+it('renders its canvases, which take no pointer events, inside its wrapper', () => {
   const { container } = mount();
   const wrap = container.querySelector('.particle-background-wrap')!;
-  expect(wrap.querySelector('canvas.particle-background')).not.toBeNull();
+  expect(wrap.querySelectorAll('canvas.particle-background')).toHaveLength(2);
   expect(wrap).toHaveAttribute('aria-hidden', 'true');
 });
+
+/** How many calls of kind `type` the canvas's context has recorded. */
+function calls(canvas: HTMLCanvasElement, type: string) {
+  return canvas.getContext('2d')!.__getEvents().filter((event) => event.type === type).length;
+}
+
+/** The scene's canvas (slow layers) and the scan line's. */
+function canvases(container: HTMLElement) {
+  const [scene, line] = container.querySelectorAll('canvas');
+  return { scene, line };
+}
 
 /** Runs every pending display refresh at `now`. */
 function refresh(now: number) {
@@ -69,8 +80,7 @@ function sleep(ms: number) {
 
 it('draws at a refresh, sleeps on a timer until the next drawing, stops while hidden and resumes when shown', () => {
   const { container } = mount();
-  const context = container.querySelector('canvas')!.getContext('2d')!;
-  const drawings = () => context.__getEvents().filter((event) => event.type === 'clearRect').length;
+  const drawings = () => calls(canvases(container).line, 'stroke');
   expect(pending.size).toBe(1);
   refresh(1000);
   const afterFirst = drawings();
@@ -95,6 +105,25 @@ it('draws at a refresh, sleeps on a timer until the next drawing, stops while hi
   expect(pending.size).toBe(0);
 });
 
+it('moves the scan line at every drawing, the slow layers and the halo at every second one', () => {
+  const { container } = mount();
+  const { scene, line } = canvases(container);
+  const main = container.querySelector('main')!;
+  const before = { scene: calls(scene, 'clearRect'), line: calls(line, 'stroke') };
+  const halos: string[] = [];
+  for (let i = 0; i < 6; i++) {
+    refresh(1000 + i * DRAW_INTERVAL_MS);
+    halos.push(main.style.getPropertyValue('--halo-opacity'));
+    sleep(DRAW_INTERVAL_MS);
+  }
+  expect(SCENE_EVERY_DRAWINGS).toBe(2);
+  expect(calls(line, 'stroke') - before.line).toBe(6);
+  expect(calls(scene, 'clearRect') - before.scene).toBe(3);
+  expect(halos[1]).toBe(halos[0]);
+  expect(halos[2]).not.toBe(halos[1]);
+  expect(halos[3]).toBe(halos[2]);
+});
+
 describe('standing still', () => {
   it.each([
     ['shown with the focus', 'visible', true, true],
@@ -112,9 +141,8 @@ describe('standing still', () => {
   it('stops when the window loses the focus and resumes with the first-frame step when it comes back', () => {
     const { container } = mount();
     const main = container.querySelector('main')!;
-    refresh(1000);
-    sleep(DRAW_INTERVAL_MS);
-    refresh(1100);
+    refresh(1000); // the slow layers are drawn; the next drawing would move only the scan line
+    sleep(DRAW_INTERVAL_MS / 2);
     setFocus(false);
     expect(pending.size).toBe(0);
     expect(vi.getTimerCount()).toBe(0);
@@ -123,9 +151,8 @@ describe('standing still', () => {
     setFocus(true);
     expect(main).not.toHaveClass('is-still');
     expect(pending.size).toBe(1);
-    const before = main.style.getPropertyValue('--halo-opacity');
-    refresh(60_000); // a long absence moves the halo by 16 ms, not by a minute
-    expect(Number(main.style.getPropertyValue('--halo-opacity'))).toBeCloseTo(Number(before), 2);
+    refresh(60_000); // a long absence moves the halo by 16 ms, not by a minute; the resumed drawing sets it
+    expect(main.style.getPropertyValue('--halo-opacity')).toBe(haloAt(2 * FIRST_FRAME_MS).opacity.toFixed(3));
   });
 
   it('shows a still picture with the halo set when it starts without the focus', () => {
@@ -134,8 +161,9 @@ describe('standing still', () => {
     const main = container.querySelector('main')!;
     expect(main.style.getPropertyValue('--halo-opacity')).toBe('0.550');
     expect(main.style.getPropertyValue('--halo-scale')).toBe('0.9400');
-    const canvas = container.querySelector('canvas')!;
-    expect(canvas.getContext('2d')!.__getDrawCalls().length).toBeGreaterThan(0);
+    for (const canvas of Object.values(canvases(container))) {
+      expect(canvas.getContext('2d')!.__getDrawCalls().length).toBeGreaterThan(0);
+    }
   });
 });
 

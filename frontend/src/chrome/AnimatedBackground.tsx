@@ -2,7 +2,9 @@ import { useEffect, useRef } from 'react';
 import {
   DRAW_INTERVAL_MS,
   FrameClock,
+  SCENE_EVERY_DRAWINGS,
   advanceScene,
+  drawScanLine,
   drawScene,
   haloAt,
   pixelRatio,
@@ -15,13 +17,14 @@ import { motionAllowed, readMotionState, watchMotion } from './motion';
 export const STILL_CLASS = 'is-still';
 
 export function AnimatedBackground() {
-  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const sceneRef = useRef<HTMLCanvasElement>(null);
+  const lineRef = useRef<HTMLCanvasElement>(null);
 
   useEffect(() => {
-    const canvas = canvasRef.current;
-    const area = canvas?.parentElement?.parentElement; // the main area holding the wrapper
-    const context = canvas?.getContext('2d');
-    if (!canvas || !area || !context) return;
+    const area = sceneRef.current?.parentElement?.parentElement; // the main area holding the wrapper
+    const sceneContext = sceneRef.current?.getContext('2d');
+    const lineContext = lineRef.current?.getContext('2d');
+    if (!area || !sceneContext || !lineContext) return;
 
     let scene: Scene | null = null;
     // Between drawings the loop sleeps on a timer rather than asking for every display refresh: a
@@ -29,28 +32,42 @@ export function AnimatedBackground() {
     let frame: number | null = null;
     let wake: ReturnType<typeof setTimeout> | null = null;
     const clock = new FrameClock();
+    // Where the scan line was drawn last (null: its canvas is blank), and how many drawings are
+    // left before the slow layers are drawn again (0: at the next one).
+    let lineY: number | null = null;
+    let drawingsToScene = 0;
 
-    // One drawing: the background and the halo behind the home page's logo, which follows the
-    // same clock through two custom properties of the main area.
+    // One drawing: the scan line, and every few drawings the slow layers with the halo behind the
+    // home page's logo, which follows the same clock through two custom properties of the main area.
     const draw = () => {
       if (!scene) return;
-      drawScene(context, scene);
-      const halo = haloAt(scene.elapsed);
-      area.style.setProperty('--halo-opacity', halo.opacity.toFixed(3));
-      area.style.setProperty('--halo-scale', halo.scale.toFixed(4));
+      if (drawingsToScene === 0) {
+        drawScene(sceneContext, scene);
+        const halo = haloAt(scene.elapsed);
+        area.style.setProperty('--halo-opacity', halo.opacity.toFixed(3));
+        area.style.setProperty('--halo-scale', halo.scale.toFixed(4));
+        drawingsToScene = SCENE_EVERY_DRAWINGS;
+      }
+      drawingsToScene--;
+      lineY = drawScanLine(lineContext, scene, lineY);
     };
 
     const setUp = () => {
       const width = area.clientWidth;
       const height = area.clientHeight;
       const ratio = pixelRatio(window.devicePixelRatio);
-      canvas.width = Math.round(width * ratio);
-      canvas.height = Math.round(height * ratio);
-      canvas.style.width = `${width}px`;
-      canvas.style.height = `${height}px`;
-      context.setTransform(ratio, 0, 0, ratio, 0, 0);
+      for (const context of [sceneContext, lineContext]) {
+        const { canvas } = context;
+        canvas.width = Math.round(width * ratio);
+        canvas.height = Math.round(height * ratio);
+        canvas.style.width = `${width}px`;
+        canvas.style.height = `${height}px`;
+        context.setTransform(ratio, 0, 0, ratio, 0, 0);
+      }
       scene = setUpScene(width, height, Math.random, scene?.gridOffset ?? 0);
       // A resized canvas is blank: show the new scene at once, moving or not.
+      lineY = null;
+      drawingsToScene = 0;
       draw();
     };
 
@@ -72,6 +89,7 @@ export function AnimatedBackground() {
       area.classList.remove(STILL_CLASS);
       if (moving()) return;
       clock.reset();
+      drawingsToScene = 0;
       frame = window.requestAnimationFrame(tick);
     };
 
@@ -104,7 +122,8 @@ export function AnimatedBackground() {
 
   return (
     <div className="particle-background-wrap" aria-hidden="true">
-      <canvas ref={canvasRef} className="particle-background" />
+      <canvas ref={sceneRef} className="particle-background" />
+      <canvas ref={lineRef} className="particle-background" />
     </div>
   );
 }

@@ -5,9 +5,11 @@ import {
   GRID_STEP,
   NODE_LIMIT,
   advanceScene,
+  drawScanLine,
   drawScene,
   haloAt,
   pixelRatio,
+  scanLineRows,
   setUpScene,
 } from './background';
 
@@ -99,7 +101,7 @@ describe('frames', () => {
     expect(clock.step(90_016)).toBe(16);
   });
 
-  it('draws grid, links, scan line and nodes in that order', () => {
+  it('draws grid, links, the scan band and nodes, and leaves the line to its own layer', () => {
     const canvas = document.createElement('canvas');
     const context = canvas.getContext('2d')!;
     const scene = setUpScene(300, 200, () => 0.99);
@@ -112,11 +114,33 @@ describe('frames', () => {
     drawScene(context, scene);
 
     const strokes = context.__getEvents().filter((event) => event.type === 'strokeStyle').map((event) => event.props.value);
+    expect(strokes).toHaveLength(2);
     expect(strokes[0]).toBe('rgba(77, 238, 234, 0.05)'); // grid
     expect(strokes[1]).toMatch(/^rgba\(77, 238, 234, 0\.0\d+\)$/); // link
-    expect(strokes[2]).toBe('rgba(77, 238, 234, 0.35)'); // scan line
+    expect(context.__getEvents().some((event) => event.type === 'fillRect')).toBe(true); // band
     const fills = context.__getEvents().filter((event) => event.type === 'fillStyle').map((event) => String(event.props.value));
     expect(fills.some((value) => value.startsWith('rgba(255, 61, 129'))).toBe(true);
+  });
+
+  it('moves the scan line by clearing only the rows it was drawn on', () => {
+    const context = document.createElement('canvas').getContext('2d')!;
+    const scene = setUpScene(300, 200, () => 0.99);
+    scene.scanY = 40.3;
+    expect(drawScanLine(context, scene, null)).toBe(40.3);
+    expect(context.__getEvents().some((event) => event.type === 'clearRect')).toBe(false);
+    scene.scanY = 43.8;
+    drawScanLine(context, scene, 40.3);
+    const cleared = context.__getEvents().filter((event) => event.type === 'clearRect');
+    expect(cleared.map((event) => event.props)).toEqual([{ x: 0, y: 38, width: 300, height: 5 }]);
+    const styles = context.__getEvents().filter((event) => event.type === 'strokeStyle').map((event) => event.props.value);
+    expect(styles).toEqual(['rgba(77, 238, 234, 0.35)', 'rgba(77, 238, 234, 0.35)']);
+  });
+
+  // A 1 px stroke at y covers rows floor(y - 0.5) and floor(y + 0.5); both must be cleared.
+  it.each([0, 0.5, 40, 40.3, 40.5, 40.99, -3.2, 199.5])('clears every row a line at %s covered', (y) => {
+    const { top, height } = scanLineRows(y);
+    expect(top).toBeLessThanOrEqual(Math.floor(y - 0.5));
+    expect(top + height).toBeGreaterThan(Math.floor(y + 0.5));
   });
 });
 

@@ -13,10 +13,15 @@ export const SCAN_START = -0.2; // of the height
 export const SCAN_END = 1.2; // of the height
 export const PIXEL_RATIO_CAP = 2;
 export const FIRST_FRAME_MS = 16;
-/** The scene is drawn this often, moved on each time by the real time elapsed. In a software-painted
- * view every drawing repaints the window at a cost that grows with the area, whatever changed, so
- * the drawing rate is what an idle launcher costs; the background's slow motion stays smooth at it. */
+/** The background is drawn this often, moved on each time by the real time elapsed. In a
+ * software-painted view every drawing repaints what it changed, at a cost that grows with the area,
+ * so the drawing rate is what an idle launcher costs. */
 export const DRAW_INTERVAL_MS = 100;
+/** Only the scan line, the one fast mover (3.5 px a drawing), is drawn at every drawing, on a canvas
+ * of its own, so that most drawings repaint a few rows. The slow layers — grid (1.2 px between
+ * scene drawings), links, nodes, the scan band and the logo's halo — change pixels all over the main
+ * area, and are drawn at every second drawing: five times a second, still smooth at their speeds. */
+export const SCENE_EVERY_DRAWINGS = 2;
 
 export interface BackgroundNode {
   x: number;
@@ -112,7 +117,8 @@ export class FrameClock {
 const CYAN = '77, 238, 234';
 const MAGENTA = '255, 61, 129';
 
-/** Draws one frame: grid, links, scan line, nodes. The context is already scaled to CSS pixels. */
+/** Draws the slow layers: grid, links, the scan line's glow band, nodes. The context is already
+ * scaled to CSS pixels. */
 export function drawScene(context: CanvasRenderingContext2D, scene: Scene): void {
   const { width: w, height: h } = scene;
   context.clearRect(0, 0, w, h);
@@ -152,12 +158,6 @@ export function drawScene(context: CanvasRenderingContext2D, scene: Scene): void
   glow.addColorStop(1, `rgba(${CYAN}, 0)`);
   context.fillStyle = glow;
   context.fillRect(0, y - band, w, band * 2);
-  context.beginPath();
-  context.strokeStyle = `rgba(${CYAN}, 0.35)`;
-  context.lineWidth = 1;
-  context.moveTo(0, y);
-  context.lineTo(w, y);
-  context.stroke();
 
   for (const node of scene.nodes) {
     const s = 0.5 + 0.5 * Math.sin(node.phase);
@@ -178,7 +178,29 @@ export function drawScene(context: CanvasRenderingContext2D, scene: Scene): void
   }
 }
 
-// The logo's halo breathes on the background's clock, so its repaints fall into the same drawings.
+/** Rows cleared around a line drawn at y: the one or two rows its 1 px stroke covers, and a margin. */
+export function scanLineRows(y: number): { top: number; height: number } {
+  return { top: Math.floor(y) - 2, height: 5 };
+}
+
+/** Draws the scan line on its own layer: clears it where it was drawn last (`previousY`, null on a
+ * blank canvas) and draws it at the scene's position, which it returns for the next drawing. */
+export function drawScanLine(context: CanvasRenderingContext2D, scene: Scene, previousY: number | null): number {
+  if (previousY !== null) {
+    const { top, height } = scanLineRows(previousY);
+    context.clearRect(0, top, scene.width, height);
+  }
+  const y = scene.scanY;
+  context.beginPath();
+  context.strokeStyle = `rgba(${CYAN}, 0.35)`;
+  context.lineWidth = 1;
+  context.moveTo(0, y);
+  context.lineTo(scene.width, y);
+  context.stroke();
+  return y;
+}
+
+// The logo's halo breathes on the background's clock, so its repaints fall into the scene's drawings.
 export const HALO_PERIOD_MS = 2600;
 export const HALO_LOW = { opacity: 0.55, scale: 0.94 };
 export const HALO_HIGH = { opacity: 1, scale: 1.06 };
