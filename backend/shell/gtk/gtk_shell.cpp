@@ -59,6 +59,35 @@ WebKitHardwareAccelerationPolicy accelerationPolicy() {
   return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 
+// With software painting the window's own process draws no GL, yet GTK (asking GLX for visuals
+// when it opens the display) and WebKit (opening a shared EGL display for the view) each load the
+// GL driver while they set up: where software painting is chosen that is Mesa's rasteriser with
+// LLVM, about 55 MiB resident for nothing. Both decide from these variables when they first touch
+// GL, so they are set while the window and the view are made, and only where the player has not set
+// them. The web process, started when the first page loads, needs the driver and inherits the
+// environment without them. Main thread only, before the launcher has threads of its own.
+class GlKeptFromSetUp {
+ public:
+  explicit GlKeptFromSetUp(bool keep) {
+    if (!keep) return;
+    hide("GDK_GL", "disable");
+    hide("__EGL_VENDOR_LIBRARY_FILENAMES", "");  // no EGL vendor: WebKit's display stays closed
+  }
+  ~GlKeptFromSetUp() {
+    for (const char* name : hidden_) unsetenv(name);
+  }
+  GlKeptFromSetUp(const GlKeptFromSetUp&) = delete;
+  GlKeptFromSetUp& operator=(const GlKeptFromSetUp&) = delete;
+
+ private:
+  void hide(const char* name, const char* value) {
+    if (std::getenv(name) != nullptr) return;
+    setenv(name, value, 1);
+    hidden_.push_back(name);
+  }
+  std::vector<const char*> hidden_;
+};
+
 constexpr const char* kMessageHandler = "quorvalix";
 
 // Runs `work` on the main thread: at once when called there, otherwise at the next loop turn.
@@ -163,11 +192,15 @@ class GtkShell final : public ShellContext, public NativeWindow {
   void run() {
     // Also the application name WebKitWebDriver's sessions must ask for.
     g_set_prgname(options_.storageName.c_str());
-    if (!gtk_init_check(nullptr, nullptr)) {
-      throw std::runtime_error("cannot open the display: GTK could not be initialised");
+    acceleration_ = accelerationPolicy();
+    {
+      const GlKeptFromSetUp noGl(acceleration_ == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      if (!gtk_init_check(nullptr, nullptr)) {
+        throw std::runtime_error("cannot open the display: GTK could not be initialised");
+      }
+      createWindow();
+      createView();
     }
-    createWindow();
-    createView();
     if (options_.onStartup) options_.onStartup(*this);
     // The usual ways to end a process close the window as its close button does, so running
     // work is stopped and cleaned up the same way.
@@ -321,7 +354,7 @@ class GtkShell final : public ShellContext, public NativeWindow {
     webkit_user_content_manager_register_script_message_handler(content.get(), kMessageHandler);
 
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
-    webkit_settings_set_hardware_acceleration_policy(settings.get(), accelerationPolicy());
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), acceleration_);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
 
 #if QUORVALIX_TEST_HOOKS
@@ -500,6 +533,7 @@ class GtkShell final : public ShellContext, public NativeWindow {
   const ShellOptions& options_;
   Transport transport_;
   GtkFileChooserNative* dialog_ = nullptr;  // the folder dialog while it is open
+  WebKitHardwareAccelerationPolicy acceleration_ = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
   GObjectPtr<WebKitWebContext> context_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
