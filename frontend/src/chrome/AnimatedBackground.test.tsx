@@ -105,23 +105,22 @@ it('draws at a refresh, sleeps on a timer until the next drawing, stops while hi
   expect(pending.size).toBe(0);
 });
 
-it('moves the scan line at every drawing, the slow layers and the halo at every second one', () => {
+it('moves the scan line at every drawing, the slow layers and the halo only every few', () => {
   const { container } = mount();
   const { scene, line } = canvases(container);
   const main = container.querySelector('main')!;
   const before = { scene: calls(scene, 'clearRect'), line: calls(line, 'stroke') };
+  const drawings = 3 * SCENE_EVERY_DRAWINGS;
   const halos: string[] = [];
-  for (let i = 0; i < 6; i++) {
+  for (let i = 0; i < drawings; i++) {
     refresh(1000 + i * DRAW_INTERVAL_MS);
     halos.push(main.style.getPropertyValue('--halo-opacity'));
     sleep(DRAW_INTERVAL_MS);
   }
-  expect(SCENE_EVERY_DRAWINGS).toBe(2);
-  expect(calls(line, 'stroke') - before.line).toBe(6);
+  expect(calls(line, 'stroke') - before.line).toBe(drawings);
   expect(calls(scene, 'clearRect') - before.scene).toBe(3);
-  expect(halos[1]).toBe(halos[0]);
-  expect(halos[2]).not.toBe(halos[1]);
-  expect(halos[3]).toBe(halos[2]);
+  // The first drawing after the start draws the slow layers; the halo moves only with them.
+  halos.slice(1).forEach((halo, i) => expect(halo !== halos[i]).toBe((i + 1) % SCENE_EVERY_DRAWINGS === 0));
 });
 
 describe('standing still', () => {
