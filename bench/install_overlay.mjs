@@ -13,7 +13,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startReleaseService } from '../tools/release-service/service.mjs';
 import { Session, makeProfile } from '../frontend/e2e/session.mjs';
-import { descendantsOf, freePort, sleep } from '../frontend/e2e/support.mjs';
+import { freePort, sleep } from '../frontend/e2e/support.mjs';
+import { cpuOver } from './tree_cpu.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 3);
 const windowS = Number(process.env.BENCH_WINDOW_S ?? 10);
@@ -24,35 +25,12 @@ if (!configFile || !process.env.DISPLAY) {
   process.exit(2);
 }
 const config = JSON.parse(fs.readFileSync(configFile, 'utf8'));
-const clockTicks = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
 const archiveBytes = fs.statSync(config.game).size;
 // Slow enough that the download outlasts the settle time and the window with room to spare.
 const throttle = Math.max(1024, Math.floor(archiveBytes / (3 * (settleS + windowS))));
 
 const openModal = '.hud-modal-backdrop.is-open';
 const homeButton = '.home-actions .hud-btn';
-
-/** utime + stime of `pid` and every process below it, in clock ticks. */
-function treeTicks(pid) {
-  let total = 0;
-  for (const member of [pid, ...descendantsOf(pid)]) {
-    try {
-      const stat = fs.readFileSync(`/proc/${member}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      total += Number(fields[11]) + Number(fields[12]); // fields 14 and 15 of the whole line
-    } catch {
-      // ended between the listing and the read
-    }
-  }
-  return total;
-}
-
-/** % of one core the tree used over the next window. */
-async function cpuOver(pid) {
-  const before = treeTicks(pid);
-  await sleep(windowS * 1000);
-  return (100 * (treeTicks(pid) - before)) / clockTicks / windowS;
-}
 
 async function oneRun(run) {
   const port = await freePort();
@@ -72,13 +50,13 @@ async function oneRun(run) {
 
     await session.waitForElement(homeButton, 'Download');
     await sleep(settleS * 1000);
-    const home = await cpuOver(pid);
+    const home = await cpuOver(pid, windowS);
 
     await session.click(homeButton, 'Download');
     await session.click(`${openModal} .hud-modal__actions .hud-btn`, 'CONFIRMER');
     await session.waitForElement('.home-download-overlay .hud-progress', 'DOWNLOADING');
     await sleep(settleS * 1000);
-    const overlay = await cpuOver(pid);
+    const overlay = await cpuOver(pid, windowS);
     const overlayShownThroughout = Boolean(await session.find('.home-download-overlay .hud-progress', 'DOWNLOADING'));
     return { run, home, overlay, overlayShownThroughout, throttle };
   } finally {
