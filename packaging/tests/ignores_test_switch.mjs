@@ -34,6 +34,9 @@ const proxy = http.createServer((request, response) => {
 });
 proxy.on('connect', (request, socket) => {
   connects.push(request.url);
+  // A tunnel's socket is ours once the server hands it over, errors included: the launcher may reset
+  // it (it is killed at the end, perhaps while asking again), which is no failure of this check.
+  socket.on('error', () => {});
   socket.end('HTTP/1.1 502 Bad Gateway\r\n\r\n');
 });
 const overridePort = await listen(override);
