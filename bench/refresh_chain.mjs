@@ -11,23 +11,10 @@
 // The page's own loop is stopped by telling it the window lost the focus (its pause rule); the
 // trial's loops then run in its place. Environment: BENCH_RUNS (default 3), BENCH_WINDOW_S
 // (default 8) seconds per window, BENCH_STATE_SETTLE_S (default 2) seconds before each window.
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import { startReleaseService } from '../tools/release-service/service.mjs';
-import { Session, makeProfile } from '../frontend/e2e/session.mjs';
-import { freePort, sleep } from '../frontend/e2e/support.mjs';
-import { cpuAndWakeUpsOver } from './tree_cpu.mjs';
+import { sleep } from '../frontend/e2e/support.mjs';
+import { cpuAndWakeUpsOver, onHome, trialSettings } from './live_page.mjs';
 
-const runs = Number(process.env.BENCH_RUNS ?? 3);
-const windowS = Number(process.env.BENCH_WINDOW_S ?? 8);
-const settleS = Number(process.env.BENCH_STATE_SETTLE_S ?? 2);
-const [configFile] = process.argv.slice(2);
-if (!configFile || !process.env.DISPLAY) {
-  console.error('usage: node bench/refresh_chain.mjs <demo build>/release-service.json  (under an X server)');
-  process.exit(2);
-}
-const config = JSON.parse(fs.readFileSync(configFile, 'utf8'));
+const { runs, windowS, settleS, config } = trialSettings({ windowS: 8 });
 
 // Runs in the page: replaces the trial's loop, if any, by one that wakes every `everyMs` on a
 // timer and then, with `frame`, asks for a display refresh, and with `line`, at that refresh moves
@@ -72,20 +59,7 @@ const states = [
 ];
 
 async function oneRun(run) {
-  const port = await freePort();
-  const service = await startReleaseService(config, { port, gameReleases: 1, log: null });
-  const profile = makeProfile('refresh-bench');
-  const shots = path.join(profile.root, 'shots');
-  fs.mkdirSync(shots);
-  let session = null;
-  try {
-    session = await Session.start({
-      binary: config.launcher, profile, shots, name: `refresh-${run}`,
-      env: { QUORVALIX_LOOPBACK_API_BASE: service.url },
-    });
-    const pid = session.launcherPid();
-    execFileSync('xdotool', ['windowfocus', '--sync', await session.window()]);
-    await session.waitForElement('.home-actions .hud-btn', 'Download');
+  return onHome(config, `refresh-${run}`, {}, async (session, pid) => {
     const result = { run };
     for (const state of states) {
       if (state.still) {
@@ -97,11 +71,7 @@ async function oneRun(run) {
       result[state.name] = { cpu: Number(cpu.toFixed(1)), wakeUps };
     }
     return result;
-  } finally {
-    await session?.close();
-    await service.stop();
-    fs.rmSync(profile.root, { recursive: true, force: true });
-  }
+  });
 }
 
 for (let run = 1; run <= runs; run++) {
