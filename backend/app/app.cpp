@@ -3,41 +3,45 @@
 namespace quorvalix {
 
 void App::DownloadGame() {
-  runOnInstallFolder([this](std::stop_token stop) {
+  changeInstallFolder([this](std::stop_token stop) {
     downloadGame(shell(), feed_.apiBase, feed_.gameRepo, std::move(stop));
   });
 }
 
 void App::MoveInstallDir(const std::string& newDir) {
-  runOnInstallFolder([this, &newDir](std::stop_token stop) {
+  changeInstallFolder([this, &newDir](std::stop_token stop) {
     moveInstallDir(shell(), newDir, std::move(stop));
   });
 }
 
-void App::UninstallGame() {
-  runOnInstallFolder([](std::stop_token stop) { uninstallGame(std::move(stop)); });
+UninstallReport App::uninstall() {
+  return changeInstallFolder([](std::stop_token stop) { return uninstallGame(std::move(stop)); });
 }
 
 GameFilesReport App::VerifyGameFiles() {
-  return runOnInstallFolder(
+  const LockedWork locked(installFolder_, LockMode::Shared,
+                          {.bySharedWork = {}, .byExclusiveWork = kVerifyWhileInstallFolderBusy});
+  return jobs_.run(
       [this](std::stop_token stop) { return verifyGameFiles(shell(), std::move(stop)); });
 }
 
 GameFilesReport App::RepairGameFiles() {
-  return runOnInstallFolder([this](std::stop_token stop) {
+  return changeInstallFolder([this](std::stop_token stop) {
     return repairGameFiles(shell(), feed_.apiBase, feed_.gameRepo, std::move(stop));
   });
 }
 
 void App::LaunchGame() {
   // Held only while the game starts: a game running from a folder under change would read a
-  // half-written installation.
-  const ExclusiveWork exclusive(installFolder_, kLaunchWhileInstallFolderBusy);
+  // half-written installation. Shared: every launch starts one more game, however close together.
+  const LockedWork locked(installFolder_, LockMode::Shared,
+                          {.bySharedWork = {}, .byExclusiveWork = kLaunchWhileInstallFolderBusy});
   launchGame(shell(), jobs_, watch_);
 }
 
 void App::UpdateLauncher() {
-  const ExclusiveWork exclusive(launcherUpdate_, kLauncherUpdateBusy);
+  const LockedWork locked(launcherUpdate_, LockMode::Exclusive,
+                          {.bySharedWork = kLauncherUpdateBusy, .byExclusiveWork = kLauncherUpdateBusy});
   jobs_.run([this](std::stop_token stop) {
     updateLauncher(shell(), launcherVersion_, feed_.apiBase, feed_.launcherRepo, updates_,
                    std::move(stop));

@@ -16,7 +16,7 @@
 #include "install/download_game.hpp"
 #include "install/folder_actions.hpp"
 #include "install/game_files.hpp"
-#include "jobs/exclusive.hpp"
+#include "jobs/work_lock.hpp"
 #include "jobs/job_runner.hpp"
 #include "selfupdate/update.hpp"
 
@@ -32,9 +32,10 @@ struct FeedSettings {
 inline constexpr std::string_view kSelectInstallFolderTitle = "Choisir le dossier d'installation";
 
 // The service the page talks to. Each bound operation delegates to its subsystem's module; long
-// work runs as a job of App's runner, and work that changes the install folder, or updates the
-// launcher, holds its exclusive lock while it runs. App keeps nothing between calls but the shell's
-// context, the runner and the locks, which also keep other launcher processes out.
+// work runs as a job of App's runner. Work that changes the install folder holds its lock
+// exclusively while it runs, the launch and the files check share it, and the launcher update
+// holds a lock of its own. App keeps nothing between calls but the shell's context, the runner and
+// the locks, which also keep other launcher processes out.
 class App {
  public:
   explicit App(std::string launcherVersion, FeedSettings feed = {},
@@ -65,9 +66,9 @@ class App {
   std::string GetGameVersion() const { return installedGameVersion(); }
   void DownloadGame();
   void MoveInstallDir(const std::string& newDir);
-  void UninstallGame();
-  // Both hold the install-folder lock: an install or move under a check would make its report
-  // meaningless, and a repair writes files.
+  void UninstallGame() { uninstall(); }
+  // An install or move under a check would make its report meaningless: the check shares the
+  // install-folder lock, and the repair, which writes files, holds it alone.
   GameFilesReport VerifyGameFiles();
   GameFilesReport RepairGameFiles();
   void OpenInstallFolder() const { openInstallFolder(); }
@@ -104,16 +105,21 @@ class App {
   }
   void UpdateLauncher();
 
+  // UninstallGame with its report, for the command line, which tells the player what it kept.
+  UninstallReport uninstall();
+
  private:
   // Bound calls arrive only after the start-up hook; anything else is a wiring fault.
   ShellContext& shell() const {
     if (!ctx_) throw std::logic_error("the shell context is not set");
     return *ctx_;
   }
-  // Runs `work` as a job holding the install-folder lock, and waits for it.
+  // Runs `work` as a job holding the install-folder lock alone, and waits for it.
   template <class F>
-  auto runOnInstallFolder(F work) {
-    const ExclusiveWork exclusive(installFolder_, kInstallFolderBusy);
+  auto changeInstallFolder(F work) {
+    const LockedWork locked(installFolder_, LockMode::Exclusive,
+                            {.bySharedWork = kInstallFolderInUse,
+                             .byExclusiveWork = kInstallFolderBusy});
     return jobs_.run(std::move(work));
   }
 

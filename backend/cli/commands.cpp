@@ -49,6 +49,19 @@ std::string orUnknown(const std::string& text, const char* otherwise) {
   return text.empty() ? otherwise : text;
 }
 
+Outcome uninstalled(const UninstallReport& report, const std::string& installDir) {
+  const Json result{{"wasInstalled", report.wasInstalled}, {"keptFiles", report.keptFiles}};
+  if (!report.wasInstalled) {
+    return Outcome{result, "nothing was installed in " + installDir + ", nothing was removed"};
+  }
+  std::string message = "the game was uninstalled";
+  if (report.keptFiles == 1) message += "; 1 file it did not install was kept";
+  if (report.keptFiles > 1) {
+    message += "; " + std::to_string(report.keptFiles) + " files it did not install were kept";
+  }
+  return Outcome{result, message};
+}
+
 Outcome status(App& app) {
   Json result = Json::object();
   result["installDir"] = app.GetInstallDir();
@@ -280,8 +293,7 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
             throw std::runtime_error("uninstall cancelled");
           }
         }
-        app.UninstallGame();
-        return Outcome{Json(), "the game was uninstalled"};
+        return uninstalled(app.uninstall(), app.GetInstallDir());
       });
   uninstall->add_flag("--yes,-y", o.yes, "Do not ask for confirmation");
   CLI::App* opts = add("options",

@@ -234,20 +234,23 @@ std::vector<Release> decodeReleases(std::string_view body) {
   return document.get<std::vector<Release>>();
 }
 
-std::string rateLimitError(const net::HttpResponse& answer, system_clock::time_point now) {
+std::string refusedRequestError(const net::HttpResponse& answer, std::string_view body,
+                                system_clock::time_point now) {
+  std::string text =
+      "github api returned " + std::to_string(answer.status) + ": " + std::string(body);
   const std::string retryAfter = answer.header("Retry-After");
   const bool limited = answer.status == 429 ||
                        (answer.status == 403 &&
                         (!retryAfter.empty() || answer.header("X-RateLimit-Remaining") == "0"));
-  if (!limited) return {};
-  std::string text = "github api rate limit exceeded";
+  if (!limited) return text;
   std::optional<sys_seconds> reset;
   if (const auto wait = wholeNumber(retryAfter)) {
     reset = floor<std::chrono::seconds>(now) + std::chrono::seconds(*wait);
   } else if (const auto at = wholeNumber(answer.header("X-RateLimit-Reset"))) {
     reset = sys_seconds(std::chrono::seconds(*at));
   }
-  if (reset) text += ", resets at " + formatRfc3339(PointInTime{.seconds = *reset});
+  text += reset ? " (rate limit, resets at " + formatRfc3339(PointInTime{.seconds = *reset}) + ")"
+                : " (rate limit)";
   return text;
 }
 
@@ -272,11 +275,7 @@ std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view re
     }
     return releases;
   }
-  if (std::string limited = rateLimitError(answer, system_clock::now()); !limited.empty()) {
-    throw std::runtime_error(limited);
-  }
-  throw std::runtime_error("github api returned " + std::to_string(answer.status) + ": " +
-                           answer.body);
+  throw std::runtime_error(refusedRequestError(answer, answer.body, system_clock::now()));
 }
 
 }  // namespace quorvalix

@@ -59,20 +59,19 @@ void to_json(Json& json, const Release& release);
 // after it is ignored. Throws with the decoder's text when it is not a list of releases.
 std::vector<Release> decodeReleases(std::string_view body);
 
-// The text for an answer that refuses a request because the rate limit is used up (429, or 403
-// with no requests remaining or a Retry-After): "github api rate limit exceeded", with ", resets at
-// <UTC time>" when Retry-After (seconds from `now`) or X-RateLimit-Reset tells. Empty for any
-// other answer.
-std::string rateLimitError(const net::HttpResponse& answer,
-                           std::chrono::system_clock::time_point now);
+// The text for an answer other than 200 or 304: "github api returned <status>: <body>". When the
+// answer refuses the request because the rate limit is used up (429, or 403 with no requests
+// remaining or a Retry-After), " (rate limit)" follows, or " (rate limit, resets at <UTC time>)"
+// when Retry-After (seconds from `now`) or X-RateLimit-Reset tells.
+std::string refusedRequestError(const net::HttpResponse& answer, std::string_view body,
+                                std::chrono::system_clock::time_point now);
 
 // The first page of releases of `repo` (owner/name) from the REST API at `apiBase`; no request and
 // no releases when `repo` is empty. The last good list of each address is kept with its ETag in
 // the user's cache folder and asked for with If-None-Match, so that an unchanged list (304) comes
 // from there; a cache that cannot be read or written is only a cache lost. Throws with the HTTP
-// client's text when no answer arrives in time, with rateLimitError's text when the rate limit is
-// used up, with "github api returned <status>: <body>" for any other answer but 200 or 304, or
-// with the decoder's text. A stop request ends the request early with the HTTP client's error.
+// client's text when no answer arrives in time, with refusedRequestError's text for any other
+// answer but 200 or 304, or with the decoder's text. A stop request ends the request early with the HTTP client's error.
 // Thread-safe; overlapping calls may both write the kept list, and
 // either whole list wins.
 std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view repo,

@@ -16,7 +16,6 @@ namespace quorvalix {
 
 namespace {
 
-constexpr const char* kOptionsFile = ".gameopts";
 // The longest line the game's own reader takes, its line end included.
 constexpr std::size_t kMaxLine = 64 * 1024;
 
@@ -27,7 +26,7 @@ std::mutex optionsLock;
 }  // namespace
 
 GameOpts readGameOpts(const fs::path& folder) {
-  const fs::path file = folder / kOptionsFile;
+  const fs::path file = folder / kGameOptionsFile;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     const int code = errno;
@@ -75,7 +74,7 @@ std::string formatGameOpts(const GameOpts& opts) {
 
 void writeGameOpts(const fs::path& folder, const GameOpts& opts) {
   const std::string text = formatGameOpts(opts);
-  platform::replaceFile(folder / kOptionsFile, fs::perms(0644), [&text](const fs::path& staging) {
+  platform::replaceFile(folder / kGameOptionsFile, fs::perms(0644), [&text](const fs::path& staging) {
     std::ofstream out(staging, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
@@ -102,7 +101,6 @@ GameOpts getGameOpts() {
 }
 
 void checkGameOpt(std::string_view key, std::string_view value) {
-  if (key.empty()) throw std::invalid_argument("option key is empty");
   if (key.find('=') != std::string_view::npos) {
     throw std::invalid_argument("option key holds \"=\"");
   }

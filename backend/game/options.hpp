@@ -9,6 +9,9 @@
 
 namespace quorvalix {
 
+// The options file's name in the install folder.
+inline constexpr std::string_view kGameOptionsFile = ".gameopts";
+
 // Key to value; std::string orders keys by their bytes, the order the file is written in.
 using GameOpts = std::map<std::string, std::string>;
 
@@ -46,8 +49,8 @@ void writeGameOpts(const std::filesystem::path& folder, const GameOpts& opts);
 // read or write error. Thread-safe.
 void ensureGameOptsDefaults(const std::filesystem::path& folder);
 
-// Throws std::invalid_argument when "--key=value" would not read back as that one option: an empty
-// key, a key holding "=", a key or value holding CR or LF, or a line longer than the reader takes.
+// Throws std::invalid_argument when "--key=value" would not read back as that one option: a key
+// holding "=", a key or value holding CR or LF, or a line longer than the reader takes.
 // Thread-safe.
 void checkGameOpt(std::string_view key, std::string_view value);
 

@@ -17,6 +17,19 @@ fs::path gameExecutablePath(const std::string& installDir) {
   return (pathFromUtf8(installDir) / "Quorvalix.exe").lexically_normal();
 }
 
+namespace {
+
+// Without a configuration folder no preference can have been stored: the game starts without one.
+std::vector<std::pair<std::string, std::string>> preferenceEnvironment(const fs::path& executable) {
+  try {
+    return platform::gpuPreferenceEnvironment(gpuPreferenceStoreFolder(), executable);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
 void launchGame(EventSink& events, JobRunner& jobs, WatchTimings timings) {
   const std::string installDir = resolveInstallDir();
   const fs::path executable = gameExecutablePath(installDir);
@@ -28,8 +41,7 @@ void launchGame(EventSink& events, JobRunner& jobs, WatchTimings timings) {
   if (failed) throw std::system_error(failed, "stat " + utf8FromPath(executable));
   platform::startProcess({.executable = executable,
                           .workingFolder = pathFromUtf8(installDir),
-                          .environment =
-                              platform::gpuPreferenceEnvironment(gpuPreferenceStoreFolder(), executable),
+                          .environment = preferenceEnvironment(executable),
                           .hideConsole = false,
                           .detachStreams = true});
   jobs.start([&events, installDir, timings](std::stop_token stop) {

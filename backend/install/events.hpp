@@ -28,7 +28,9 @@ struct MigrationProgress {
   std::int64_t current = 0;
   std::int64_t total = 0;
   std::int64_t percent = 0;
-  std::string file;  // relative to the old install folder, parts joined with backslashes
+  // Relative to the old install folder, parts joined with the system's separator: a backslash on
+  // Windows, "/" elsewhere.
+  std::string file;
 
   static constexpr std::array<std::string_view, 4> kMembers{"current", "total", "percent", "file"};
 };

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "install/events.hpp"
+#include "install/game_files.hpp"
+#include "game/options.hpp"
 #include "config/config.hpp"
 #include "platform/replace_file.hpp"
 #include "core/text.hpp"
@@ -192,7 +194,74 @@ void moveInstallDir(EventSink& events, const std::string& newDir, std::stop_toke
   saveConfig(utf8FromPath(target));
 }
 
-void uninstallGame(std::stop_token stop) {
+namespace {
+
+bool inKeepSet(const fs::path& relative) {
+  const std::string first = utf8FromPath(*relative.begin());
+  return std::find(uninstallKeepSet.begin(), uninstallKeepSet.end(), first) != uninstallKeepSet.end();
+}
+
+// Every entry but the keep-set, the version marker last: an uninstall that stops half-way still
+// reads as an installation, and calling it again finishes it.
+void removeAllButKeepSet(const fs::path& folder, const std::stop_token& stop) {
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
+  std::sort(entries.begin(), entries.end());
+  std::stable_partition(entries.begin(), entries.end(),
+                        [](const fs::path& e) { return e.filename() != kVersionMarker; });
+  for (const fs::path& entry : entries) {
+    throwIfStopped(stop);
+    if (!inKeepSet(entry.filename())) fs::remove_all(entry);
+  }
+}
+
+// The recorded files and what the installation writes beside them, then the folders left empty,
+// deepest first; never a folder reached through a link, nor anything under the keep-set.
+void removeRecordedFiles(const fs::path& folder, const std::vector<ArchivedFile>& files,
+                         const std::stop_token& stop) {
+  const fs::path base = cleanPath(folder);
+  const fs::path realBase = resolved(folder);
+  std::vector<fs::path> targets;
+  for (const ArchivedFile& file : files) {
+    const fs::path target = archiveTarget(base, file.path);
+    if (!inKeepSet(target.lexically_relative(base))) targets.push_back(target);
+  }
+  for (const std::string_view own : {kGameOptionsFile, kVersionMarker, kFilesManifest}) {
+    targets.push_back(base / pathFromUtf8(std::string(own)));
+  }
+  std::vector<fs::path> parents;
+  for (const fs::path& target : targets) {
+    throwIfStopped(stop);
+    // A folder swapped for a link since the install would lead outside: left alone.
+    if (!isSameOrInside(realBase, resolved(target.parent_path()))) continue;
+    fs::remove(target);
+    for (fs::path parent = target.parent_path(); parent != base && parent.has_relative_path();
+         parent = parent.parent_path()) {
+      parents.push_back(parent);
+    }
+  }
+  // Deepest first: a folder emptied by its children's removal goes too.
+  std::sort(parents.begin(), parents.end(), [](const fs::path& a, const fs::path& b) {
+    return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+  });
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  for (const fs::path& parent : parents) {
+    std::error_code notEmpty;
+    if (fs::is_directory(fs::symlink_status(parent, notEmpty))) fs::remove(parent, notEmpty);
+  }
+}
+
+std::int64_t filesBelow(const fs::path& folder) {
+  std::int64_t count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_directory() || entry.is_symlink()) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+UninstallReport uninstallGame(std::stop_token stop) {
   const fs::path folder = pathFromUtf8(resolveInstallDir());
   const fs::path real = resolved(folder);
   if (isRoot(real) || real == homeFolder()) {
@@ -202,19 +271,18 @@ void uninstallGame(std::stop_token stop) {
   if (gameRunsFrom(folder)) {
     throw std::runtime_error("the game is currently running, close it before uninstalling");
   }
-  std::vector<fs::path> entries;
-  for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
-  std::sort(entries.begin(), entries.end());
-  std::stable_partition(entries.begin(), entries.end(),
-                        [](const fs::path& e) { return e.filename() == kVersionMarker; });
-  for (const fs::path& entry : entries) {
-    throwIfStopped(stop);
-    const std::string name = utf8FromPath(entry.filename());
-    if (std::find(uninstallKeepSet.begin(), uninstallKeepSet.end(), name) != uninstallKeepSet.end()) {
-      continue;
-    }
-    fs::remove_all(entry);
+  // A folder that holds no installation (a hand-edited configuration naming another folder, an
+  // uninstall done before) is not emptied: its entries are not the game's. A record without the
+  // marker is what an install or a move cut short leaves: its files are the game's.
+  const std::optional<std::vector<ArchivedFile>> files = readFilesManifest(folder);
+  const bool marked = !installedGameVersion().empty();
+  if (!marked && !files) return {};
+  if (!files) {
+    removeAllButKeepSet(folder, stop);
+    return {.wasInstalled = true, .keptFiles = filesBelow(folder)};
   }
+  removeRecordedFiles(folder, *files, stop);
+  return {.wasInstalled = true, .keptFiles = filesBelow(folder)};
 }
 
 void openInstallFolder() { platform::openInFileManager(pathFromUtf8(resolveInstallDir())); }

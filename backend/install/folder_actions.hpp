@@ -2,6 +2,7 @@
 // Acting on the install folder as a whole: moving the installation, uninstalling while keeping the
 // player's saves, opening the folder, choosing one.
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <stop_token>
 #include <string>
@@ -28,10 +29,22 @@ void moveInstallDir(EventSink& events, const std::string& newDir, std::stop_toke
 // permission bits) and deletes the source. Thread-safe.
 void moveFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 
-// Removes every entry of the install folder but the keep-set, the version marker first. A stop
-// request ends it between two entries. Thread-safe, but must not overlap another install, move or
-// uninstall.
-void uninstallGame(std::stop_token stop = {});
+// What an uninstall did.
+struct UninstallReport {
+  bool wasInstalled = false;  // false: the folder held no installation, and nothing was removed
+  std::int64_t keptFiles = 0;  // files left in the folder that the installation did not put there
+};
+
+// Removes the installation from the install folder, and only what is the game's. Without a version
+// marker or a record of files the folder holds no installation: nothing is removed. With the
+// install's record of files (a marker or not: an install or a move cut short leaves the record),
+// the recorded files go, then the options file, the marker and the record last (so a stopped
+// uninstall still reads as installed and may be called again), and the folders they leave empty;
+// every other entry stays and is counted. With a marker but no record (an installation from before
+// records), every entry but the keep-set goes, the marker last. Never under the keep-set. A stop
+// request ends it between two entries. Throws the record's error when it is damaged, before
+// anything is removed. Thread-safe, but must not overlap another install, move or uninstall.
+UninstallReport uninstallGame(std::stop_token stop = {});
 
 // Shows the install folder in the system's file manager. Thread-safe.
 void openInstallFolder();

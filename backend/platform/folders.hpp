@@ -17,6 +17,14 @@ std::filesystem::path cacheFolder();
 // The user's profile folder: USERPROFILE on Windows, HOME elsewhere. Throws when it is not defined.
 std::filesystem::path userProfileFolder();
 
+// A folder of this user's alone for small files that need not outlive the session (lock files),
+// made when missing. On Windows, "QuorvalixLauncher" in the user's temporary folder; elsewhere
+// "quorvalix-launcher" in XDG_RUNTIME_DIR, else "quorvalix-launcher-<uid>" in the temporary folder,
+// made with bits 0700 and refused unless it is a real folder that this user owns and no one else
+// may write to (another user could have made it first). Throws with the reason when no such folder
+// can be had. Thread-safe as above.
+std::filesystem::path privateRuntimeFolder();
+
 // Makes `folder` together with any missing parents, each with permission bits 0755 (less the
 // umask). An existing folder is fine; anything else in the way fails. Throws with the system's
 // error text. Thread-safe.

@@ -54,6 +54,14 @@ inline std::string readFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+// The number of lines in `file`; 0 when it does not exist.
+inline std::size_t linesIn(const std::filesystem::path& file) {
+  std::error_code missing;
+  if (!std::filesystem::exists(file, missing)) return 0;
+  const std::string text = readFile(file);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 inline std::vector<std::string> filesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -1,12 +1,14 @@
 #include "platform/folders.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "platform/posix/os_error.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +40,23 @@ fs::path cacheFolder() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
 fs::path userProfileFolder() {
   if (const char* home = variable("HOME")) return home;
   throw std::runtime_error("HOME environment variable is not defined");
+}
+
+fs::path privateRuntimeFolder() {
+  // The runtime folder is the user's own (0700) by the XDG rules, so a folder inside it needs no check.
+  if (const char* runtime = variable("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+    const fs::path folder = fs::path(runtime) / "quorvalix-launcher";
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return folder;
+  }
+  const fs::path folder =
+      temporaryFolder() / ("quorvalix-launcher-" + std::to_string(::geteuid()));
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throwErrno("mkdir " + folder.string());
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) throwErrno("stat " + folder.string());
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 022) != 0) {
+    throw std::runtime_error(folder.string() + " is not a private folder of this user");
+  }
+  return folder;
 }
 
 void makeFolders(const fs::path& folder) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/temporary_file.hpp"
 #include "platform/windows/win32.hpp"
 
 namespace fs = std::filesystem;
@@ -47,6 +48,13 @@ fs::path applicationDataFolder() { return folderNamedBy(L"AppData"); }
 fs::path cacheFolder() { return folderNamedBy(L"LOCALAPPDATA"); }
 
 fs::path userProfileFolder() { return folderNamedBy(L"USERPROFILE"); }
+
+fs::path privateRuntimeFolder() {
+  // The user's temporary folder is the user's own (under LocalAppData unless TMP says otherwise).
+  const fs::path folder = temporaryFolder() / L"QuorvalixLauncher";
+  makeFolders(folder);
+  return folder;
+}
 
 void makeFolders(const fs::path& folder) {
   // One look: another thread may make the folder between two.

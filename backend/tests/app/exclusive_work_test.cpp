@@ -1,4 +1,4 @@
-// Install, move and uninstall exclude each other and the launch; a second launcher update is
+// Install, move, uninstall and repair exclude each other, the launch and the files check; a second launcher update is
 // refused; read-only calls never wait; a stop ends the running job and cleans up.
 #include <gtest/gtest.h>
 
@@ -63,13 +63,15 @@ class AppExclusiveWork : public ::testing::Test, protected PlayerProfile {
   }
 };
 
-TEST_F(AppExclusiveWork, WhileAnInstallRunsTheFolderChangesAndTheLaunchAreRefusedAtOnce) {
+TEST_F(AppExclusiveWork, WhileAnInstallRunsTheFolderChangesLaunchAndCheckAreRefusedAtOnce) {
   auto install = startAndWaitFor("DownloadGame", kDownloadProgressEvent);
 
   const std::pair<const char*, std::string_view> refused[] = {
       {"DownloadGame", kInstallFolderBusy},
       {"UninstallGame", kInstallFolderBusy},
+      {"RepairGameFiles", kInstallFolderBusy},
       {"LaunchGame", kLaunchWhileInstallFolderBusy},
+      {"VerifyGameFiles", kVerifyWhileInstallFolderBusy},
   };
   for (const auto& [name, text] : refused) {
     const CallOutcome outcome = call(name);

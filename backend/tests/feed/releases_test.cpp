@@ -266,46 +266,54 @@ TEST_F(FetchReleases, ACacheThatCannotBeUsedOnlyLosesTheCache) {
   EXPECT_EQ(list.notModified, 1);
 }
 
-TEST(RateLimitError, SaysSoAndWhenItResets) {
+TEST(RefusedRequestError, GivesStatusAndBodyThenWhenARateLimitResets) {
   const auto now = std::chrono::sys_days{std::chrono::year{2025} / 12 / 15} + std::chrono::hours(12);
   using Headers = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     long status;
     Headers headers;
-    std::string text;
+    std::string note;  // after "github api returned <status>: <body>"
   };
-  const std::string limited = "github api rate limit exceeded";
   const Case cases[] = {
       {403, {{"x-ratelimit-remaining", "0"}, {"x-ratelimit-reset", "1765800090"}},
-       limited + ", resets at 2025-12-15T12:01:30Z"},
-      {429, {{"Retry-After", "60"}}, limited + ", resets at 2025-12-15T12:01:00Z"},
+       " (rate limit, resets at 2025-12-15T12:01:30Z)"},
+      {429, {{"Retry-After", "60"}}, " (rate limit, resets at 2025-12-15T12:01:00Z)"},
       // Retry-After wins: it is the service's advice for this very answer.
       {403, {{"Retry-After", "5"}, {"X-RateLimit-Reset", "1765800090"}},
-       limited + ", resets at 2025-12-15T12:00:05Z"},
-      {429, {{"Retry-After", "Mon, 15 Dec 2025 12:00:00 GMT"}}, limited},  // unreadable
-      {403, {{"X-RateLimit-Remaining", "0"}}, limited},
+       " (rate limit, resets at 2025-12-15T12:00:05Z)"},
+      {429, {{"Retry-After", "Mon, 15 Dec 2025 12:00:00 GMT"}}, " (rate limit)"},  // unreadable
+      {429, {}, " (rate limit)"},
+      {403, {{"X-RateLimit-Remaining", "0"}}, " (rate limit)"},
       {403, {{"X-RateLimit-Remaining", "12"}, {"X-RateLimit-Reset", "1765800090"}}, ""},
       {403, {}, ""},
       {404, {{"X-RateLimit-Remaining", "0"}}, ""},
-      {200, {{"Retry-After", "5"}}, ""},
+      {500, {{"Retry-After", "5"}}, ""},
   };
+  const std::string body = R"({"message":"API rate limit exceeded for 127.0.0.1."})";
   for (const Case& c : cases) {
     net::HttpResponse answer;
     answer.status = c.status;
     answer.headers = c.headers;
-    EXPECT_EQ(rateLimitError(answer, now), c.text) << c.status << " " << Json(c.headers).dump();
+    EXPECT_EQ(refusedRequestError(answer, body, now),
+              "github api returned " + std::to_string(c.status) + ": " + body + c.note)
+        << c.status << " " << Json(c.headers).dump();
   }
 }
 
-TEST_F(FetchReleases, ARateLimitAnswerFailsWithItsResetTimeInsteadOfItsBody) {
+TEST_F(FetchReleases, ARateLimitAnswerFailsWithItsBodyAndResetTime) {
+  // The headers the service sends with a used-up limit.
   server.routes().Get("/repos/o/r/releases", [](const httplib::Request&, httplib::Response& r) {
     r.status = 403;
+    r.set_header("X-RateLimit-Limit", "60");
     r.set_header("X-RateLimit-Remaining", "0");
     r.set_header("X-RateLimit-Reset", "1765800090");
+    r.set_header("X-RateLimit-Used", "60");
+    r.set_header("X-RateLimit-Resource", "core");
     r.set_content(R"({"message":"API rate limit exceeded for 127.0.0.1."})", "application/json");
   });
   EXPECT_EQ(errorOf([&] { fetchReleases(server.base(), "o/r"); }),
-            "github api rate limit exceeded, resets at 2025-12-15T12:01:30Z");
+            R"(github api returned 403: {"message":"API rate limit exceeded for 127.0.0.1."})"
+            " (rate limit, resets at 2025-12-15T12:01:30Z)");
 }
 
 TEST_F(FetchReleases, AnEmptyRepositoryMakesNoRequest) {

@@ -35,6 +35,7 @@ TEST(GameOptsFile, ReadsOptionLinesAndSkipsTheRest) {
       {"a later line wins", "--a=1\n--a=2\n", {{"a", "2"}}},
       {"the value keeps its own =", "--path=a=b\n", {{"path", "a=b"}}},
       {"an empty value is a value", "--scale=\n", {{"scale", ""}}},
+      {"an empty key is a key", "--=v\n", {{"", "v"}}},
       {"non-options are skipped",
        "\n   \n# note\nlang=fr\n--novalue\n-x=1\n--ok=1\n",
        {{"ok", "1"}}},
@@ -152,7 +153,6 @@ TEST_F(GameOptsOperations, SetRefusesWhatWouldNotReadBackAndLeavesTheFileAlone) 
     std::string key, value, error;
   };
   const Case refused[] = {
-      {"", "1", "option key is empty"},
       {"a=b", "1", "option key holds \"=\""},
       {"=", "", "option key holds \"=\""},
       {"scale", "1\n--scale=99", "option holds a line break"},
@@ -171,9 +171,12 @@ TEST_F(GameOptsOperations, SetRefusesWhatWouldNotReadBackAndLeavesTheFileAlone) 
     EXPECT_EQ(outcome.value, Json(c.error));
     EXPECT_EQ(readFile(optionsFile), before);
   }
-  // Still readable and changeable; the longest accepted line reads back whole.
+  // Still readable and changeable; the longest accepted line reads back whole, and so does an
+  // empty key, which the file can hold.
   EXPECT_TRUE(call("SetGameOpt", {"scale", longestValue}).ok);
   EXPECT_EQ(call("GetGameOpts").value.at("scale"), longestValue);
+  EXPECT_TRUE(call("SetGameOpt", {"", "v"}).ok);
+  EXPECT_EQ(call("GetGameOpts").value.at(""), "v");
   EXPECT_TRUE(call("ResetGameOptsDefaults").ok);
   EXPECT_EQ(readGameOpts(optionsFile.parent_path()).at("lang"), "fr");
 }

@@ -12,6 +12,7 @@
 #include "game/graphics.hpp"
 #include "platform/game_processes.hpp"
 #include "platform/process.hpp"
+#include "tests/eventually.hpp"
 #include "tests/recording_context.hpp"
 #include "tests/scoped_environment.hpp"
 #include "tests/temp_folder.hpp"
@@ -23,21 +24,6 @@ namespace quorvalix {
 namespace {
 
 constexpr WatchTimings kQuickWatch{100ms, 100ms};
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
-  for (auto end = std::chrono::steady_clock::now() + limit; !condition();) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-std::size_t linesIn(const fs::path& file) {
-  std::error_code missing;
-  if (!fs::exists(file, missing)) return 0;
-  const std::string text = readFile(file);
-  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
 
 class GameProcesses : public ::testing::Test {
  protected:

@@ -338,7 +338,9 @@ TEST_F(FaultMatrix, FilesTheLauncherMayNotReadOrRemove) {
   }
 
   // Uninstalling with a folder whose entries may not be removed: the saves stay, the error names
-  // the folder, and calling again fails the same way.
+  // the folder, and calling again fails the same way. The failed moves took the version marker to
+  // the target; without it the folder holds no installation, so it is put back.
+  writeFile(game / "version.txt", "1.2.0");
   fs::permissions(game / "Data" / "b.bin", fs::perms(0644));
   fs::permissions(game / "Data", fs::perms(0555));
   for (int attempt = 0; attempt < 2; ++attempt) {

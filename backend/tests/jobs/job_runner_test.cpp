@@ -1,4 +1,4 @@
-// The job runner and the exclusive locks. These suites also run under ThreadSanitizer
+// The job runner and the work locks. These suites also run under ThreadSanitizer
 // (JobRunner*), so they exercise the runner's threads the way App does.
 #include "jobs/job_runner.hpp"
 
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <vector>
 
-#include "jobs/exclusive.hpp"
+#include "jobs/work_lock.hpp"
 
 using namespace std::chrono_literals;
 
@@ -113,34 +113,51 @@ TEST(JobRunner, SleepUnlessStoppedSleepsTheWholePauseWithoutAStop) {
   EXPECT_THROW(throwIfStopped(source.get_token()), JobStopped);
 }
 
-TEST(JobRunnerExclusive, OneHolderAtATimeAndTheOthersAreRefusedAtOnce) {
+TEST(JobRunnerWorkLock, SharedHoldersJoinAndAnExclusiveOneRunsAlone) {
   InProcessLock lock;
-  {
-    const ExclusiveWork first(lock, kInstallFolderBusy);
+  constexpr LockRefusals refusals{.bySharedWork = "shared", .byExclusiveWork = "exclusive"};
+  auto refusal = [&](LockMode mode) -> std::string {
     try {
-      const ExclusiveWork second(lock, kInstallFolderBusy);
-      ADD_FAILURE() << "taken twice";
+      const LockedWork work(lock, mode, refusals);
+      return "";
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(e.what(), kInstallFolderBusy);
+      return e.what();
     }
+  };
+  {
+    const LockedWork first(lock, LockMode::Shared, refusals);
+    const LockedWork second(lock, LockMode::Shared, refusals);
+    EXPECT_EQ(refusal(LockMode::Exclusive), "shared");
+    EXPECT_EQ(refusal(LockMode::Shared), "");
   }
-  EXPECT_NO_THROW(ExclusiveWork(lock, kInstallFolderBusy));  // given back when the holder went
+  {
+    const LockedWork alone(lock, LockMode::Exclusive, refusals);
+    EXPECT_EQ(refusal(LockMode::Exclusive), "exclusive");
+    EXPECT_EQ(refusal(LockMode::Shared), "exclusive");
+  }
+  EXPECT_EQ(refusal(LockMode::Exclusive), "");  // given back when the holders went
 
-  // Racing threads: exactly one wins each round.
-  for (int round = 0; round < 20; ++round) {
-    std::atomic<int> winners{0};
-    std::atomic<bool> go{false};
-    std::vector<std::thread> racers;
-    for (int t = 0; t < 4; ++t) {
-      racers.emplace_back([&] {
-        while (!go) std::this_thread::yield();
-        if (lock.tryAcquire()) ++winners;
-      });
+  // Racing threads: exactly one exclusive holder wins each round, and a shared holder keeps every
+  // exclusive one out.
+  for (const bool sharedHolder : {false, true}) {
+    for (int round = 0; round < 20; ++round) {
+      if (sharedHolder) {
+        ASSERT_EQ(lock.tryAcquire(LockMode::Shared), LockRequest::Taken);
+      }
+      std::atomic<int> winners{0};
+      std::atomic<bool> go{false};
+      std::vector<std::thread> racers;
+      for (int t = 0; t < 4; ++t) {
+        racers.emplace_back([&] {
+          while (!go) std::this_thread::yield();
+          if (lock.tryAcquire(LockMode::Exclusive) == LockRequest::Taken) ++winners;
+        });
+      }
+      go = true;
+      for (auto& racer : racers) racer.join();
+      EXPECT_EQ(winners, sharedHolder ? 0 : 1);
+      lock.release();
     }
-    go = true;
-    for (auto& racer : racers) racer.join();
-    EXPECT_EQ(winners, 1);
-    lock.release();
   }
 }
 

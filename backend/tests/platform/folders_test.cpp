@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -84,6 +85,32 @@ TEST(MakeFolders, FailsWithTheSystemErrorWhenAFileIsInTheWay) {
     }
   }
   EXPECT_EQ(readFile(temp.path() / "file"), "x");
+}
+
+TEST(PrivateRuntimeFolder, IsTheUsersOwnOrRefused) {
+  TempFolder temp;
+  const ScopedVariable tmp{"TMPDIR", temp.path().string()};
+  const fs::path own = temp.path() / ("quorvalix-launcher-" + std::to_string(::geteuid()));
+  {
+    const ScopedVariable runtime{"XDG_RUNTIME_DIR", (temp.path() / "run").string()};
+    fs::create_directory(temp.path() / "run");
+    EXPECT_EQ(privateRuntimeFolder(), temp.path() / "run" / "quorvalix-launcher");
+    EXPECT_TRUE(fs::is_directory(temp.path() / "run" / "quorvalix-launcher"));
+  }
+  const ScopedVariable noRuntime{"XDG_RUNTIME_DIR", std::nullopt};
+  EXPECT_EQ(privateRuntimeFolder(), own);
+  struct stat info {};
+  ASSERT_EQ(::stat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(privateRuntimeFolder(), own);  // already there
+
+  // Someone else's making: a folder others may write to, or a link to elsewhere.
+  ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+  EXPECT_THROW(privateRuntimeFolder(), std::runtime_error);
+  fs::remove(own);
+  fs::create_directory(temp.path() / "elsewhere");
+  fs::create_directory_symlink(temp.path() / "elsewhere", own);
+  EXPECT_THROW(privateRuntimeFolder(), std::runtime_error);
 }
 
 }  // namespace

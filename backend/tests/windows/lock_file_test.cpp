@@ -1,5 +1,6 @@
-// The lock file on Windows: held by one handle, refused to every other (of this process too), and
-// free again once the holder closes it.
+// The lock file on Windows: an exclusive lock is held by one handle and refused to every other (of
+// this process too), shared locks are held by any number of handles and keep an exclusive one
+// out, and everything is free again once the holders close.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,15 +18,23 @@ TEST(LockFile, IsRefusedWhileHeldAndFreeOnceClosed) {
   fs::create_directories(folder);
   const fs::path path = folder / "install-folder.lock";
   {
-    std::optional<LockFile> held = LockFile::tryLock(path);
+    std::optional<LockFile> held = LockFile::tryLock(path, LockMode::Exclusive);
     ASSERT_TRUE(held.has_value());
-    EXPECT_FALSE(LockFile::tryLock(path).has_value());
+    EXPECT_FALSE(LockFile::tryLock(path, LockMode::Exclusive).has_value());
+    EXPECT_FALSE(LockFile::tryLock(path, LockMode::Shared).has_value());
     std::optional<LockFile> moved = std::move(held);
     held.reset();  // the moved-from object holds nothing
-    EXPECT_FALSE(LockFile::tryLock(path).has_value());
+    EXPECT_FALSE(LockFile::tryLock(path, LockMode::Exclusive).has_value());
   }
-  EXPECT_TRUE(LockFile::tryLock(path).has_value());
-  EXPECT_THROW(LockFile::tryLock(folder / "missing" / "x.lock"), std::runtime_error);
+  {
+    std::optional<LockFile> first = LockFile::tryLock(path, LockMode::Shared);
+    std::optional<LockFile> second = LockFile::tryLock(path, LockMode::Shared);
+    EXPECT_TRUE(first.has_value() && second.has_value());
+    EXPECT_FALSE(LockFile::tryLock(path, LockMode::Exclusive).has_value());
+  }
+  EXPECT_TRUE(LockFile::tryLock(path, LockMode::Exclusive).has_value());
+  EXPECT_THROW(LockFile::tryLock(folder / "missing" / "x.lock", LockMode::Exclusive),
+               std::runtime_error);
   fs::remove_all(folder);
 }
 

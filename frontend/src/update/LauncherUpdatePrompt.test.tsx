@@ -193,28 +193,22 @@ describe('automatic updates on', () => {
     expect(backend.UpdateLauncher).toHaveBeenCalledTimes(1);
   });
 
-  it('after a failed automatic update: no new automatic attempt, the title-bar button stays for one by hand', async () => {
+  it('after a failed automatic update: no title-bar button and no new automatic attempt until a reload', async () => {
     localStorage.setItem('quorvalix.autoUpdate', 'true');
     const refused = 'download failed: HTTP 502';
-    let update = pendingUpdate();
+    const update = pendingUpdate();
     const view = mount(AVAILABLE);
     await update.fail(refused);
     expect(document.body.querySelector('.launcher-update-error')).toHaveTextContent(refused);
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(overlay()).toBeNull();
+    expect(titleButton()).toBeNull();
+    // Later drawings (the feed lost and found again) bring back neither.
     view.update({ ...AVAILABLE, launcherOnline: false });
     view.update({ ...AVAILABLE });
     expect(overlay()).toBeNull();
+    expect(titleButton()).toBeNull();
     expect(backend.UpdateLauncher).toHaveBeenCalledTimes(1);
-
-    // A click shows the reason again; still nothing starts by itself afterwards.
-    update = pendingUpdate();
-    fireEvent.click(titleButton()!);
-    await update.fail(refused);
-    expect(document.body.querySelector('.launcher-update-error')).toHaveTextContent(refused);
-    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
-    view.update({ ...AVAILABLE });
-    expect(titleButton()).not.toBeNull();
-    expect(backend.UpdateLauncher).toHaveBeenCalledTimes(2);
   });
 });
 

@@ -47,10 +47,6 @@ export function LauncherUpdatePrompt() {
   const [noticeShown, setNoticeShown] = useState(false);
   // Set once UpdateLauncher has answered: the back end is handing over and quits the application.
   const [handedOver, setHandedOver] = useState(false);
-  // Set when an update the prompt started by itself failed (for example on an install this user
-  // cannot replace): the title-bar button then stays even with automatic updates on, so a click
-  // shows why, and nothing starts by itself again while the page lives.
-  const [automaticFailed, setAutomaticFailed] = useState(false);
   // Set the first time an available update is answered; never cleared while the page lives.
   const started = useRef(false);
 
@@ -64,25 +60,26 @@ export function LauncherUpdatePrompt() {
           : { kind: 'idle' };
 
   // Read on every drawing: the settings page may change it at any time. An install this user cannot
-  // replace is never updated by itself: it would only fail, so it is announced like any other.
+  // replace is never updated by itself: it would only fail, so it is announced like any other, with
+  // the button whose click shows why. A failed automatic attempt leaves no button: the next page
+  // load tries again.
   const autoUpdate = readFlag(STORAGE_KEYS.autoUpdate) && launcherCanUpdateItself;
 
   const { run, isRunning } = update;
   const errorShown = update.error !== null;
-  const startUpdate = useCallback((automatic = false) => {
+  const startUpdate = useCallback(() => {
     // The overlay covers the button, but a second click can land before it is drawn.
     if (isRunning() || errorShown) return;
     setNoticeShown(false);
     void run(() => UpdateLauncher()).then((outcome) => {
       if (outcome.done) setHandedOver(true);
-      else if (automatic) setAutomaticFailed(true);
     });
   }, [errorShown, isRunning, run]);
 
   useEffect(() => {
     if (!launcherOnline || !launcherUpdateAvailable || started.current) return;
     started.current = true;
-    if (autoUpdate) startUpdate(true);
+    if (autoUpdate) startUpdate();
     else setNoticeShown(true);
   }, [launcherOnline, launcherUpdateAvailable, autoUpdate, startUpdate]);
 
@@ -92,7 +89,7 @@ export function LauncherUpdatePrompt() {
     return () => clearTimeout(timer);
   }, [phase.kind]);
 
-  const showButton = (!autoUpdate || automaticFailed) && launcherOnline && launcherUpdateAvailable;
+  const showButton = !autoUpdate && launcherOnline && launcherUpdateAvailable;
 
   return (
     <>
