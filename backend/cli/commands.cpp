@@ -371,16 +371,6 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
   {
     // Ctrl-C stops the work as closing the window does: downloads abort, temporary files go.
     const platform::InterruptWatch interrupts([&app] { app.requestStop(); });
-    // What is written to standard error comes from outside in part (a server's error page): shown
-    // escaped and cut, as plain text.
-    auto fail = [&](const std::string& error) {
-      const bool outputLost = console.writeFailed() || !std::cout;
-      if (o.json) std::cout << Json{{"ok", false}, {"error", error}}.dump() << std::endl;
-      // The back end's error is then only the stop that the lost output caused.
-      std::cerr << (outputLost ? std::string(kOutputLost) + "; the work was stopped"
-                               : terminalText(error, kShownErrorBytes))
-                << std::endl;
-    };
     try {
       const Outcome done = command(app, console);
       console.finishLine();
@@ -400,7 +390,13 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
       exitStatus = kUsageError;
     } catch (const std::exception& e) {
       console.finishLine();
-      fail(e.what());
+      const bool outputLost = console.writeFailed() || !std::cout;
+      if (o.json) std::cout << Json{{"ok", false}, {"error", e.what()}}.dump() << std::endl;
+      // Once the output is lost, the back end's error is only the stop that this caused. The
+      // error may hold a server's page: escaped and cut, even beside --json.
+      std::cerr << (outputLost ? std::string(kOutputLost) + "; the work was stopped"
+                               : terminalText(e.what(), kShownErrorBytes))
+                << std::endl;
       exitStatus = kFailed;
     }
     app.shutdown();

@@ -22,6 +22,7 @@ inline constexpr std::size_t kShownErrorBytes = 2000;
 // bytes that are not UTF-8 as "\x9b" (a terminal may take a lone 0x9b for a control). Valid UTF-8
 // text is otherwise unchanged; a backslash stays as it is. A text longer than `limit` bytes is cut
 // there, at the start of a character, and "… (196,431 more bytes not shown)" follows it.
+// Thread-safe.
 std::string terminalText(std::string_view text, std::size_t limit = std::string_view::npos);
 
 }  // namespace quorvalix::cli
