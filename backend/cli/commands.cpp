@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -101,7 +102,9 @@ Outcome status(App& app) {
   m += "game running:       " + yesNo("gameRunning") + "\n";
   m += "launcher:           " + text("launcherVersion") + "\n";
   m += "newest launcher:    " + orUnknown(text("latestLauncherVersion"), "unknown") + "\n";
-  m += "feed:               " + (feedError.empty() ? std::string("online") : "offline (" + feedError + ")");
+  m += "feed:               " +
+       (feedError.empty() ? std::string("online")
+                          : "offline (" + terminalText(feedError, kShownErrorBytes) + ")");
   return {std::move(result), std::move(m)};
 }
 
@@ -152,7 +155,7 @@ Outcome move(App& app, ConsoleContext& console, const std::string& dir) {
 
 // Asks on the terminal; anything but "y" or "yes" is a no.
 bool confirmed(const std::string& question) {
-  std::cout << question << " [y/N] " << std::flush;
+  std::cout << terminalText(question) << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
   answer = std::string(trimSpace(answer));
@@ -234,6 +237,40 @@ Outcome filesReport(const GameFilesReport& report, ConsoleContext& console) {
   return out;
 }
 
+// The number given to -n: a whole number of at least 1; one too large for an int asks for every
+// release, as it would anyway.
+int releaseCount(const std::string& text) {
+  const bool whole = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  if (!whole || text.find_first_not_of('0') == std::string::npos) {
+    throw CLI::ValidationError(std::string(kReleaseCountRefused));
+  }
+  try {
+    return std::stoi(text);
+  } catch (const std::out_of_range&) {
+    return INT_MAX;
+  }
+}
+
+// CLI11 says "A subcommand is required" or "The following argument was not expected" for a word
+// that names no command; the word is named instead, with the commands there are. Empty when the
+// command was known, for CLI11's own text.
+std::string commandRefusal(CLI::App& cli, int argc, char** argv) {
+  std::string commands;
+  bool known = false;
+  // The program's own options are flags, so the first word that is no option is the command.
+  std::string_view word;
+  for (int i = 1; i < argc && word.empty(); ++i) {
+    if (!std::string_view(argv[i]).starts_with('-')) word = argv[i];
+  }
+  for (const CLI::App* sub : cli.get_subcommands([](const CLI::App*) { return true; })) {
+    commands += (commands.empty() ? "" : ", ") + sub->get_name();
+    known = known || sub->get_name() == word;
+  }
+  if (known) return "";
+  if (word.empty()) return "a command is needed; the commands are: " + commands;
+  return "unknown command \"" + terminalText(word) + "\"; the commands are: " + commands;
+}
+
 }  // namespace
 
 int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
@@ -248,9 +285,10 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
                "Write one JSON object per event ({\"name\", \"data\"}, as the window's page gets "
                "them) and one for the result ({\"ok\", \"result\"} or {\"ok\", \"error\"})");
   cli.footer(
-      "Exit status: 0 on success, 1 on failure (the reason on standard error), 2 for a usage "
-      "error. Ctrl-C stops the running work cleanly. Run quorvalix COMMAND --help for a command's "
-      "options.");
+      "Exit status: 0 on success, 1 on failure (the reason on standard error; also when standard "
+      "output cannot be written, which stops the work), 2 for a usage error. Ctrl-C stops the "
+      "running work cleanly. Plain output shows control characters other than line feed and tab as "
+      "escapes, such as \\x1b. Run quorvalix COMMAND --help for a command's options.");
 
   using Command = std::function<Outcome(App&, ConsoleContext&)>;
   Command command;
@@ -304,9 +342,11 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
   CLI::App* notes = add("changelog", "Show the game's release notes, newest first",
                         [&o](App& app, ConsoleContext&) { return changelog(app, o); });
   notes->add_flag("--launcher", o.launcherNotes, "The launcher's release notes instead");
-  notes->add_option("-n", o.count, "Only the N newest releases")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
+  notes
+      ->add_option_function<std::string>(
+          "-n", [&o](const std::string& n) { o.count = releaseCount(n); },
+          "Only the N newest releases")
+      ->type_name("N");
   add("verify",
       "Check every installed game file against the record made at install (saves and added files "
       "are left alone); exits with 1 when files are damaged",
@@ -319,6 +359,12 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() != 0) {
+      if (const std::string refusal = commandRefusal(cli, argc, argv); !refusal.empty()) {
+        std::cerr << refusal << "\nRun with --help for more information." << std::endl;
+        return kUsageError;
+      }
+    }
     const int code = cli.exit(e);  // prints the help, the version or the usage error
     return code == 0 ? kSucceeded : kUsageError;
   }
@@ -330,6 +376,9 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
   ConsoleContext console(std::cout, mode);
   App app(launcherVersion, feedSettingsForRun(QUORVALIX_TEST_HOOKS != 0));
   app.startup(console);
+  // Nobody sees the work once its output is lost (`quorvalix install | head -1`): it stops as for
+  // Ctrl-C.
+  console.onWriteFailure([&app] { app.requestStop(); });
   int exitStatus = kSucceeded;
   {
     // Ctrl-C stops the work as closing the window does: downloads abort, temporary files go.
@@ -340,17 +389,26 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
       if (o.json) {
         std::cout << Json{{"ok", !done.damaged}, {"result", done.result}}.dump() << std::endl;
       } else if (!done.message.empty()) {
-        (done.damaged ? std::cerr : std::cout) << done.message << std::endl;
+        (done.damaged ? std::cerr : std::cout) << terminalText(done.message) << std::endl;
       }
       if (done.damaged) exitStatus = kFailed;
+      if (console.writeFailed() || !std::cout) {
+        std::cerr << kOutputLost << std::endl;
+        exitStatus = kFailed;
+      }
     } catch (const CLI::ValidationError& e) {
       console.finishLine();
-      std::cerr << e.what() << std::endl;
+      std::cerr << terminalText(e.what()) << std::endl;
       exitStatus = kUsageError;
     } catch (const std::exception& e) {
       console.finishLine();
+      const bool outputLost = console.writeFailed() || !std::cout;
       if (o.json) std::cout << Json{{"ok", false}, {"error", e.what()}}.dump() << std::endl;
-      std::cerr << e.what() << std::endl;
+      // Once the output is lost, the back end's error is only the stop that this caused. The
+      // error may hold a server's page: escaped and cut, even beside --json.
+      std::cerr << (outputLost ? std::string(kOutputLost) + "; the work was stopped"
+                               : terminalText(e.what(), kShownErrorBytes))
+                << std::endl;
       exitStatus = kFailed;
     }
     app.shutdown();

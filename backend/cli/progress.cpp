@@ -76,10 +76,15 @@ void ConsoleContext::emit(std::string_view name, Json::array_t payloadValues) {
     // The record the page receives; a progress event repeated unchanged (one per block read) is
     // written once.
     std::string record = eventEnvelope(name, std::move(payloadValues)).dump();
-    std::lock_guard lock(mutex_);
-    if (record == lastEvent_) return;
-    out_ << record << std::endl;
-    lastEvent_ = std::move(record);
+    bool failed = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (record == lastEvent_) return;
+      out_ << record << std::endl;
+      lastEvent_ = std::move(record);
+      failed = checkWritten();
+    }
+    if (failed) reportWriteFailure();
     return;
   }
   const Json payload = payloadValues.empty() ? Json() : payloadValues.front();
@@ -96,15 +101,16 @@ void ConsoleContext::emit(std::string_view name, Json::array_t payloadValues) {
   } else {
     return;  // nothing to draw for the others (the game's exit)
   }
-  show(std::move(progress));
+  if (show(std::move(progress))) reportWriteFailure();
 }
 
-void ConsoleContext::show(StageProgress progress) {
+bool ConsoleContext::show(StageProgress progress) {
   std::lock_guard lock(mutex_);
   const auto now = steady_clock::now();
   const bool newStage = progress.stage != stage_;
+  bool failed = false;
   if (newStage) {
-    finishLineLocked();
+    failed = finishLineLocked();
     stage_ = progress.stage;
     stageStart_ = now;
     percent_ = -1;
@@ -114,11 +120,11 @@ void ConsoleContext::show(StageProgress progress) {
     // One line per stage and per tenth of the way, which a log can hold.
     if (!newStage && progress.percent / 10 == percent_ / 10 && progress.percent != 100) {
       percent_ = progress.percent;
-      return;
+      return failed;
     }
-    if (!moved && !newStage) return;
+    if (!moved && !newStage) return failed;
   } else if (!moved && now - lastDraw_ < milliseconds(200)) {
-    return;  // the rate and time left change at every block: redrawn a few times a second
+    return failed;  // the rate and time left change at every block: redrawn a few times a second
   }
   percent_ = progress.percent;
   lastDraw_ = now;
@@ -127,24 +133,51 @@ void ConsoleContext::show(StageProgress progress) {
   const std::string line = formatProgress(progress);
   if (mode_ == OutputMode::lines) {
     out_ << line << std::endl;
-    return;
+    return checkWritten() || failed;
   }
   // Padded over what was drawn before, so a shorter line leaves nothing of the longer one.
   out_ << '\r' << line;
   if (line.size() < drawnWidth_) out_ << std::string(drawnWidth_ - line.size(), ' ');
   out_ << std::flush;
   drawnWidth_ = std::max(line.size(), drawnWidth_);
+  return checkWritten() || failed;
 }
 
 void ConsoleContext::finishLine() {
-  std::lock_guard lock(mutex_);
-  finishLineLocked();
+  bool failed = false;
+  {
+    std::lock_guard lock(mutex_);
+    failed = finishLineLocked();
+  }
+  if (failed) reportWriteFailure();
 }
 
-void ConsoleContext::finishLineLocked() {
-  if (drawnWidth_ == 0) return;
+bool ConsoleContext::finishLineLocked() {
+  if (drawnWidth_ == 0) return false;
   out_ << '\n' << std::flush;
   drawnWidth_ = 0;
+  return checkWritten();
+}
+
+void ConsoleContext::onWriteFailure(std::function<void()> call) {
+  std::lock_guard lock(mutex_);
+  onWriteFailure_ = std::move(call);
+}
+
+// Called with the lock held, after a write that was flushed; a stream that failed stays failed.
+bool ConsoleContext::checkWritten() {
+  if (out_.good()) return false;
+  return !writeFailed_.exchange(true);
+}
+
+// Outside the lock: stopping the work may make it emit once more.
+void ConsoleContext::reportWriteFailure() {
+  std::function<void()> call;
+  {
+    std::lock_guard lock(mutex_);
+    call = onWriteFailure_;
+  }
+  if (call) call();
 }
 
 std::string ConsoleContext::selectFolder(const std::filesystem::path&, const std::string&) {

@@ -1,8 +1,10 @@
 #pragma once
 // How the command line shows the events of long work: one line redrawn in place on a terminal,
 // plain lines otherwise, or the page's own event records as JSON.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -45,9 +47,19 @@ class ConsoleContext final : public ShellContext {
   // Ends a line redrawn in place, so that what follows starts on a line of its own.
   void finishLine();
 
+  // `call` runs once, on the writing thread and outside the context's lock, when a write to `out`
+  // fails (its reader closed the pipe, the disk is full): nobody sees the work any more, so the
+  // program stops it. Thread-safe.
+  void onWriteFailure(std::function<void()> call);
+  // Whether a write to `out` has failed. Thread-safe.
+  bool writeFailed() const { return writeFailed_; }
+
  private:
-  void show(StageProgress progress);
-  void finishLineLocked();
+  // Each returns whether its write was the first to fail.
+  bool show(StageProgress progress);
+  bool finishLineLocked();
+  bool checkWritten();
+  void reportWriteFailure();
 
   std::mutex mutex_;
   std::ostream& out_;
@@ -59,6 +71,8 @@ class ConsoleContext final : public ShellContext {
   std::chrono::steady_clock::time_point stageStart_{};
   std::chrono::steady_clock::time_point lastDraw_{};
   std::size_t drawnWidth_ = 0;  // terminal mode: the line on screen, 0 when none
+  std::function<void()> onWriteFailure_;
+  std::atomic<bool> writeFailed_{false};
 };
 
 inline constexpr std::string_view kNoFolderDialog =

@@ -1,6 +1,7 @@
 #pragma once
 // What a program run from a terminal needs of the system: whether a standard stream is a terminal,
-// and Ctrl-C with the other requests to end turned into an ordinary call.
+// writes to a closed pipe that fail instead of ending the process, and Ctrl-C with the other
+// requests to end turned into an ordinary call.
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,13 @@ enum class StandardStream { input, output, error };
 // Whether `stream` is an interactive terminal (a console on Windows), not a file or a pipe.
 // Thread-safe.
 bool isTerminal(StandardStream stream);
+
+// From now on a write to a pipe or socket whose reader has gone fails as any other write does
+// (`quorvalix install | head -1`), instead of ending the process on the spot (SIGPIPE), so that
+// the program can stop its work and clean up. Process-wide and for good; call it at the start of
+// the program, on the main thread, before other threads start. Windows has no such signal: there
+// it does nothing.
+void letClosedPipesFailWrites();
 
 // While it lives, Ctrl-C and the system's requests to end the process (SIGINT, SIGTERM and SIGHUP;
 // the console's Ctrl-C, Ctrl-Break and close events on Windows) call `onInterrupt` on a thread of

@@ -11,6 +11,9 @@
 // connection is dropped when the answer reaches byte `at` of the file, half way unless told) and
 // "slow" (the answer starts after slowMs). Throttling slows every asset download to a number of
 // bytes per second, so that progress can be seen.
+// The release lists can fail too ("releasesError": a status and a body, such as a proxy's error
+// page), and the newest game release's notes can be replaced ("gameNotes"), for clients that must
+// show what the feed sends without trusting it.
 // Assets honour "Range: bytes=N-" (206) unless ignoreRange is on; a request resumed past the cut
 // is not cut again. Release lists carry each asset's "sha256:<hex>" digest (digests: "right",
 // "wrong" or "none") and an ETag, and answer 304 to a matching If-None-Match.
@@ -60,6 +63,8 @@ class ReleaseService {
     this.presenceWalk = options.presenceWalk ?? true;
     this.log = options.log === undefined ? (line) => console.log(line) : options.log;
     this.faults = new Map(); // asset kind → { kind, slowMs, at }
+    this.releasesError = null; // { status, body } answered for the release lists instead
+    this.gameNotes = null; // the newest game release's notes instead of the catalogue's
     this.tampered = false;
     this.ignoreRange = Boolean(options.ignoreRange);
     this.digests = 'right';
@@ -155,6 +160,22 @@ class ReleaseService {
     this.digests = mode;
   }
 
+  /** status and body (text/html) the release lists answer with instead; null: the lists. */
+  setReleasesError(error) {
+    if (error == null) {
+      this.releasesError = null;
+      return;
+    }
+    const status = Number(error.status ?? 500);
+    if (!Number.isInteger(status) || status < 400 || status > 599) throw new Error(`not an error status: ${error.status}`);
+    this.releasesError = { status, body: String(error.body ?? '') };
+  }
+
+  /** Text for the notes of the newest published game release; null: the catalogue's own. */
+  setGameNotes(text) {
+    this.gameNotes = text == null ? null : String(text);
+  }
+
   tamperSignature(on) {
     this.tampered = Boolean(on);
   }
@@ -181,11 +202,16 @@ class ReleaseService {
     if ('presenceWalk' in changes) this.presenceWalk = Boolean(changes.presenceWalk);
     if ('ignoreRange' in changes) this.setIgnoreRange(changes.ignoreRange);
     if ('digests' in changes) this.setDigests(changes.digests);
+    if ('releasesError' in changes) this.setReleasesError(changes.releasesError);
+    if ('gameNotes' in changes) this.setGameNotes(changes.gameNotes);
     if ('fault' in changes) {
       const { asset = 'all', kind = null, slowMs, at } = changes.fault ?? {};
       this.setFault(asset, kind, slowMs, at ?? null);
     }
-    if (changes.clearFaults) this.faults.clear();
+    if (changes.clearFaults) {
+      this.faults.clear();
+      this.releasesError = null;
+    }
     return this.state();
   }
 
@@ -199,6 +225,8 @@ class ReleaseService {
       throttle: this.throttle,
       onlinePlayers: this.onlinePlayers,
       faults: Object.fromEntries(this.faults),
+      releasesError: this.releasesError && { status: this.releasesError.status, bodyBytes: Buffer.byteLength(this.releasesError.body) },
+      gameNotes: this.gameNotes,
     };
   }
 
@@ -268,7 +296,13 @@ class ReleaseService {
   answerReleases(repo, request, response) {
     const kind = this.kindOfRepo(repo);
     if (!kind) return this.json(response, 404, { message: 'Not Found' });
+    if (this.releasesError) {
+      const { status, body } = this.releasesError;
+      response.writeHead(status, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Length': Buffer.byteLength(body) });
+      return response.end(body);
+    }
     const list = kind === 'game' ? this.publishedGameReleases() : this.publishedLauncherReleases();
+    const newestGame = list.length - 1;
     const base = this.url;
     const shaped = list.map((release, index) => {
       const tag = `v${release.version}`;
@@ -298,7 +332,7 @@ class ReleaseService {
         created_at: release.published,
         published_at: release.published,
         assets,
-        body: release.body,
+        body: kind === 'game' && index === newestGame && this.gameNotes !== null ? this.gameNotes : release.body,
       };
     });
     const body = JSON.stringify(shaped.reverse(), null, 2);

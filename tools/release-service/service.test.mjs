@@ -303,4 +303,28 @@ describe('presence and control', () => {
       await post({ gameReleases: 3, clearFaults: true });
     }
   });
+
+  test('the release lists can answer an error page, and the newest game notes can be replaced', async () => {
+    const page = `<html>\x1b[2J${'é'.repeat(1000)}</html>`;
+    try {
+      const set = await service.control({ releasesError: { status: 500, body: page }, gameNotes: 'ring\x07 \x1b[31mred' });
+      assert.deepEqual(set.releasesError, { status: 500, bodyBytes: Buffer.byteLength(page) });
+      for (const repo of [GAME, LAUNCHER]) {
+        const response = await fetch(`${service.url}/repos/${repo}/releases`, { headers: { Connection: 'close' } });
+        assert.equal(response.status, 500);
+        assert.match(response.headers.get('content-type'), /^text\/html/);
+        assert.equal(await response.text(), page);
+      }
+      assert.throws(() => service.control({ releasesError: { status: 200 } }), /not an error status/);
+
+      service.control({ clearFaults: true });
+      const { body } = await releases(GAME);
+      assert.deepEqual(body.map((release) => release.body === 'ring\x07 \x1b[31mred'), [true, false, false]);
+      // Only the game's notes change.
+      assert.ok((await releases(LAUNCHER)).body.every((release) => !release.body.includes('\x1b')));
+    } finally {
+      service.control({ clearFaults: true, gameNotes: null });
+    }
+    assert.notEqual((await releases(GAME)).body[0].body, 'ring\x07 \x1b[31mred');
+  });
 });

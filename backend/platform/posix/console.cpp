@@ -19,6 +19,11 @@ bool isTerminal(StandardStream stream) {
   return ::isatty(fd) == 1;
 }
 
+void letClosedPipesFailWrites() {
+  // An ignored signal stays ignored across exec: startProcess puts it back for what it starts.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
 namespace {
 
 constexpr std::array kInterrupts{SIGINT, SIGTERM, SIGHUP};

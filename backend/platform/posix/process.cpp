@@ -1,6 +1,7 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,9 @@ void startProcess(const ProcessStart& start) {
     const pid_t child = ::fork();
     if (child != 0) ::_exit(child < 0 ? 1 : 0);
     int failure[2] = {0, 0};  // {step: 1 chdir, 2 exec; errno}
+    // An ignored signal stays ignored across exec: the command line ignores SIGPIPE, the game
+    // should not start with it ignored.
+    ::signal(SIGPIPE, SIG_DFL);
     if (detachStreams) {
       const int null = ::open("/dev/null", O_RDWR);
       if (null >= 0) {

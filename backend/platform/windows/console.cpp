@@ -15,6 +15,9 @@ bool isTerminal(StandardStream stream) {
   return GetConsoleMode(GetStdHandle(which), &mode) != 0;  // fails for files and pipes
 }
 
+// A write to a closed pipe fails with ERROR_NO_DATA on Windows; no signal ends the process.
+void letClosedPipesFailWrites() {}
+
 namespace {
 
 // The console calls its handlers on a thread of its own, so the call is made right there.

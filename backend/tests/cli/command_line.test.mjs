@@ -1,7 +1,8 @@
 // The command line program against the local release service, each test on a fresh player profile:
 // status, an install with its progress as JSON, launch and stop of the sample game, the game
-// options, the uninstall confirmation, usage errors, Ctrl-C during an install, exclusive work
-// shared with another launcher process, and verify and repair.
+// options, the uninstall confirmation, usage errors and their texts, Ctrl-C and a closed pipe during
+// an install, what the feed sends (an error page, release notes) shown safely on a terminal,
+// exclusive work shared with another launcher process, and verify and repair.
 //   QUORVALIX_CLI=<build>/quorvalix QUORVALIX_RELEASE_SERVICE_CONFIG=<build>/release-service.json \
 //     node --test backend/tests/cli/command_line.test.mjs
 import assert from 'node:assert/strict';
@@ -36,7 +37,7 @@ beforeEach(async (t) => {
   fs.mkdirSync(path.join(profile, 'config', 'QuorvalixLauncher'), { recursive: true });
   fs.writeFileSync(path.join(profile, 'config', 'QuorvalixLauncher', 'config.json'),
     JSON.stringify({ installDir: game() }));
-  await control({ clearFaults: true, throttle: 0 });
+  await control({ clearFaults: true, throttle: 0, gameNotes: null });
   t.after(async () => {
     await run(['stop']);
     fs.rmSync(profile, { recursive: true, force: true });
@@ -195,6 +196,29 @@ test('usage errors exit with 2 and change nothing; --help exits with 0', async (
   }
 });
 
+test('usage errors say in words what is wrong', async () => {
+  const commands = 'status, install, update, launch, stop, move, uninstall, options, changelog, verify, repair';
+  const count = '-n must be a whole number of at least 1';
+  for (const [args, text] of [
+    [['frobnicate'], `unknown command "frobnicate"; the commands are: ${commands}`],
+    [['--json', 'frobnicate', 'install'], `unknown command "frobnicate"; the commands are: ${commands}`],
+    [['--json'], `a command is needed; the commands are: ${commands}`],
+    [['changelog', '-n', '0'], count],
+    [['changelog', '-n', '-1'], count],
+    [['changelog', '-n', '2.5'], count],
+    [['changelog', '-n', 'all'], count],
+  ]) {
+    const { code, stdout, stderr } = await run(args);
+    assert.equal(code, 2, args.join(' '));
+    assert.equal(stdout, '', args.join(' '));
+    assert.equal(stderr, `${text}\nRun with --help for more information.\n`, args.join(' '));
+  }
+  // More than there are is every release, however many digits.
+  const all = await run(['changelog', '--json', '-n', '99999999999999999999']);
+  assert.equal(all.code, 0, all.stderr);
+  assert.equal(jsonLines(all.stdout)[0].result.length, 3);
+});
+
 test('changelog shows title, tag, date and the notes as plain text', async () => {
   const { code, stdout, stderr } = await run(['changelog', '-n', '1']);
   assert.equal(code, 0, stderr);
@@ -216,6 +240,49 @@ test('Ctrl-C during an install stops it and leaves nothing behind', async () => 
   assert.match(stderr, /^the (transfer was stopped|launcher is closing)\n$/);
   assert.deepEqual(temporaryFiles(), []);
   assert.ok(!installed());
+});
+
+test('a pipe closed by its reader stops an install as Ctrl-C does', async () => {
+  // As `quorvalix install --json | head -1` in a script.
+  await control({ throttle: 200_000 });
+  const install = start(['install', '--json']);
+  await install.waitFor('\n');
+  install.child.stdout.destroy();
+  const { code, signal, stderr } = await install.exited;
+  assert.equal(signal, null);
+  assert.equal(code, 1);
+  assert.equal(stderr, 'could not write to standard output; the work was stopped\n');
+  assert.deepEqual(temporaryFiles(), []);
+  assert.ok(!installed());
+  assert.equal(jsonLines((await run(['status', '--json'])).stdout)[0].result.gameVersion, '');
+});
+
+test('what the feed sends cannot steer the terminal: controls escaped, an error page cut', async () => {
+  // A proxy's error page: escapes that clear the screen and set the title, 200 kB of it.
+  const page = `<html>\x1b[2J\x1b]0;owned\x07<p>caf\u00e9\u009b</p>${'<p>try again</p>\r\n'.repeat(12_000)}</html>`;
+  const error = `github api returned 500: ${page}`;
+  await control({ releasesError: { status: 500, body: page } });
+  const refused = await run(['changelog']);
+  assert.equal(refused.code, 1);
+  const cut = Buffer.byteLength(error) - 2000;
+  assert.equal(refused.stderr, 'github api returned 500: <html>\\x1b[2J\\x1b]0;owned\\x07<p>caf\u00e9\\u009b</p>' +
+    `${'<p>try again</p>\\x0d\n'.repeat(107)}<p>try again</p\u2026 (${cut.toLocaleString('en-US')} more bytes not shown)\n`);
+  const status = await run(['status']);
+  assert.equal(status.code, 0, status.stderr);
+  assert.match(status.stdout, /\nfeed: +offline \(github api returned 500: <html>\\x1b\[2J.*\u2026 \([\d,]+ more bytes not shown\)\)\n$/s);
+  // As JSON the text is whole and exact; only standard error is cut.
+  const json = await run(['changelog', '--json']);
+  assert.equal(json.code, 1);
+  assert.deepEqual(JSON.parse(json.stdout), { ok: false, error });
+  assert.equal(json.stderr, refused.stderr);
+
+  // Release notes with a bell, colours, a lone CR and a C1 control; their CRLF ends are plain LF.
+  const notes = 'Bell\x07 and \x1b[31mred\x1b[0m\r\nthen\rforged \u009b2J caf\u00e9';
+  await control({ clearFaults: true, gameNotes: notes });
+  const shown = await run(['changelog', '-n', '1']);
+  assert.equal(shown.code, 0, shown.stderr);
+  assert.ok(shown.stdout.endsWith('\n\nBell\\x07 and \\x1b[31mred\\x1b[0m\nthen\\x0dforged \\u009b2J caf\u00e9\n'), shown.stdout);
+  assert.equal(jsonLines((await run(['changelog', '--json', '-n', '1'])).stdout)[0].result[0].body, notes);
 });
 
 test('exclusive work is shared with another launcher process, and a killed holder lets go', async () => {

@@ -1,12 +1,15 @@
 #include "platform/process.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
+#include "platform/console.hpp"
 #include "tests/temp_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -58,6 +61,30 @@ TEST(StartProcess, DetachedStreamsLeaveTheCallersTerminalAndPipes) {
     }
     EXPECT_EQ(readFile(out), expected) << (detach ? "detached" : "inherited");
   }
+}
+
+// The signals a process ignores, from the "SigIgn:" line of its /proc status.
+unsigned long long ignoredSignals(const std::string& status) {
+  const auto at = status.find("SigIgn:");
+  return at == std::string::npos ? ~0ULL : std::stoull(status.substr(at + 7), nullptr, 16);
+}
+
+TEST(StartProcess, TheProgramDoesNotInheritAnIgnoredSigpipe) {
+  // The command line ignores SIGPIPE, and an ignored signal survives exec.
+  platform::letClosedPipesFailWrites();
+  std::ifstream own("/proc/self/status");
+  const std::string ownStatus{std::istreambuf_iterator<char>(own), {}};
+  const unsigned long long sigpipe = 1ULL << (SIGPIPE - 1);
+  ASSERT_NE(ignoredSignals(ownStatus) & sigpipe, 0U);
+
+  TempFolder temp;
+  const fs::path out = temp.path() / "status.txt";
+  platform::startProcess(
+      {.executable = "/bin/sh",
+       .arguments = {"-c", "cat /proc/$$/status > \"$0\".part; mv \"$0\".part \"$0\"",
+                     out.string()}});
+  ASSERT_TRUE(waitForFile(out));
+  EXPECT_EQ(ignoredSignals(readFile(out)) & sigpipe, 0U) << readFile(out);
 }
 
 TEST(StartProcess, ReportsWhatCouldNotBeStarted) {
