@@ -2,11 +2,12 @@
 // status, an install with its progress as JSON, launch and stop of the sample game, the game
 // options, the uninstall confirmation, usage errors and their texts, Ctrl-C and a closed pipe during
 // an install, what the feed sends (an error page, release notes) shown safely on a terminal,
-// exclusive work shared with another launcher process, and verify and repair.
+// exclusive work shared with another launcher process, launches side by side, uninstall keeping
+// what is not the game's, and verify and repair.
 //   QUORVALIX_CLI=<build>/quorvalix QUORVALIX_RELEASE_SERVICE_CONFIG=<build>/release-service.json \
 //     node --test backend/tests/cli/command_line.test.mjs
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -19,6 +20,8 @@ assert.ok(CLI && CONFIG, 'QUORVALIX_CLI and QUORVALIX_RELEASE_SERVICE_CONFIG mus
 
 const INSTALL_BUSY = 'another install, move or uninstall is running';
 const LAUNCH_BUSY = 'the game cannot start while an install, move or uninstall is running';
+const VERIFY_BUSY = 'the game files cannot be checked while an install, move, uninstall or repair is running';
+const IN_USE = 'the game is starting or its files are being checked';
 
 let service;
 let profile;
@@ -161,15 +164,25 @@ test('game options: set, read back one and all, reset; a bad one is refused', as
   const unknown = await run(['options', 'no_such_option']);
   assert.equal(unknown.code, 1);
   assert.equal(unknown.stderr, 'no game option named no_such_option\n');
-  const bad = await run(['options', '=3']);
+  const bad = await run(['options', 'sca\nle=3']);
   assert.equal(bad.code, 1);
-  assert.notEqual(bad.stderr, '');
+  assert.equal(bad.stderr, 'option holds a line break\n');
+  // An empty key is one the options file can hold.
+  assert.equal((await run(['options', '=3'])).code, 0);
+  assert.match(fs.readFileSync(path.join(game(), '.gameopts'), 'utf8'), /^--=3$/m);
 });
 
-test('uninstall off a terminal needs --yes; with it the saves stay', async () => {
+/** Every file below `folder`, relative, sorted. */
+const filesBelow = (folder) => fs.readdirSync(folder, { recursive: true, withFileTypes: true })
+  .filter((entry) => !entry.isDirectory())
+  .map((entry) => path.relative(folder, path.join(entry.parentPath ?? entry.path, entry.name))).sort();
+
+test('uninstall off a terminal needs --yes; with it only the game\'s files go, and what stays is counted', async () => {
   assert.equal((await run(['install'])).code, 0);
+  const { files } = JSON.parse(fs.readFileSync(path.join(game(), 'installed-files.json'), 'utf8'));
   fs.mkdirSync(path.join(game(), 'Saves'), { recursive: true });
   fs.writeFileSync(path.join(game(), 'Saves', 'slot1.sav'), 'progress');
+  fs.writeFileSync(path.join(game(), 'my notes.txt'), 'mine');
   const refused = await run(['uninstall']);
   assert.equal(refused.code, 2);
   assert.equal(refused.stderr, 'uninstall needs confirmation: run it on a terminal, or pass --yes\n');
@@ -178,7 +191,31 @@ test('uninstall off a terminal needs --yes; with it the saves stay', async () =>
   const done = await run(['uninstall', '--yes']);
   assert.equal(done.code, 0, done.stderr);
   assert.ok(!installed());
-  assert.equal(fs.readFileSync(path.join(game(), 'Saves', 'slot1.sav'), 'utf8'), 'progress');
+  const left = filesBelow(game());
+  assert.ok(left.includes(path.join('Saves', 'slot1.sav')) && left.includes('my notes.txt'), left.join());
+  // Of the recorded files only those under Saves stay.
+  const recordedLeft = files.map((f) => f.path).filter((p) => left.includes(path.normalize(p)));
+  assert.ok(recordedLeft.every((p) => p.startsWith('Saves/')), recordedLeft.join());
+  assert.equal(done.stdout, `the game was uninstalled; ${left.length} files it did not install were kept\n`);
+
+  // Nothing installed any more: nothing is removed, and it says so.
+  const again = await run(['uninstall', '--yes', '--json']);
+  assert.deepEqual(jsonLines(again.stdout).pop(), { ok: true, result: { wasInstalled: false, keptFiles: 0 } });
+  assert.deepEqual(filesBelow(game()), left);
+});
+
+test('uninstall of a folder that holds no installation removes nothing', async () => {
+  // A configuration edited by hand to name a folder of documents.
+  const documents = path.join(profile, 'Documents');
+  fs.mkdirSync(path.join(documents, 'Data'), { recursive: true });
+  fs.writeFileSync(path.join(documents, 'tax return.pdf'), 'mine');
+  fs.writeFileSync(path.join(documents, 'Data', 'thesis.odt'), 'mine too');
+  fs.writeFileSync(path.join(profile, 'config', 'QuorvalixLauncher', 'config.json'),
+    JSON.stringify({ installDir: documents }));
+  const done = await run(['uninstall', '--yes']);
+  assert.equal(done.code, 0, done.stderr);
+  assert.equal(done.stdout, `nothing was installed in ${documents}, nothing was removed\n`);
+  assert.deepEqual(filesBelow(documents), [path.join('Data', 'thesis.odt'), 'tax return.pdf']);
 });
 
 test('usage errors exit with 2 and change nothing; --help exits with 0', async () => {
@@ -298,6 +335,8 @@ test('exclusive work is shared with another launcher process, and a killed holde
   const launch = await run(['launch']);
   assert.equal(launch.code, 1);
   assert.equal(launch.stderr, `${LAUNCH_BUSY}\n`);
+  assert.equal((await run(['verify'])).stderr, `${VERIFY_BUSY}\n`);
+  assert.equal((await run(['repair'])).stderr, `${INSTALL_BUSY}\n`);
   // Read-only work never waits for the lock.
   assert.equal((await run(['status'])).code, 0);
 
@@ -307,6 +346,36 @@ test('exclusive work is shared with another launcher process, and a killed holde
   const after = await run(['install']);
   assert.equal(after.code, 0, after.stderr);
   assert.ok(installed());
+});
+
+test('launches and checks share the folder with another launcher process; changes wait for them', async () => {
+  assert.equal((await run(['install'])).code, 0);
+  // Another launcher starting the game or checking its files holds the lock shared: flock(1) takes
+  // the same kind of lock on the same file.
+  const lockFile = path.join(profile, 'config', 'QuorvalixLauncher', 'install-folder.lock');
+  // --close: flock itself holds the lock, not the sleep it starts, and both go with their group.
+  const holder = spawn('flock', ['--shared', '--close', lockFile, 'sleep', '30'], { stdio: 'ignore', detached: true });
+  const holderGone = new Promise((resolve) => holder.on('close', resolve));
+  try {
+    // Held once an exclusive try fails.
+    while (spawnSync('flock', ['--exclusive', '--nonblock', lockFile, 'true']).status === 0) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    const launches = await Promise.all([run(['launch']), run(['launch'])]);
+    for (const launch of launches) assert.equal(launch.code, 0, launch.stderr);
+    assert.equal((await run(['verify'])).code, 0);
+    for (const change of [['install'], ['uninstall', '--yes'], ['repair']]) {
+      const refused = await run(change);
+      assert.equal(refused.code, 1);
+      assert.equal(refused.stderr, `${IN_USE}\n`);
+    }
+    assert.ok(installed());
+  } finally {
+    process.kill(-holder.pid, 'SIGKILL');
+    await holderGone;
+  }
+  assert.equal((await run(['stop'])).code, 0);
+  assert.equal((await run(['uninstall', '--yes'])).code, 0);
 });
 
 test('verify reports intact and damaged files; repair writes back only the damaged ones', async () => {
