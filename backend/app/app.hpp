@@ -10,6 +10,7 @@
 #include "core/text.hpp"
 #include "feed/checks.hpp"
 #include "feed/releases.hpp"
+#include "game/compatibility.hpp"
 #include "game/graphics.hpp"
 #include "game/options.hpp"
 #include "game/processes.hpp"
@@ -18,6 +19,7 @@
 #include "install/game_files.hpp"
 #include "jobs/work_lock.hpp"
 #include "jobs/job_runner.hpp"
+#include "platform/folders.hpp"
 #include "selfupdate/update.hpp"
 
 namespace quorvalix {
@@ -84,6 +86,15 @@ class App {
     setGameOpt(key, value);
   }
   GameOpts ResetGameOptsDefaults() const { return resetGameOptsDefaults(); }
+  CompatibilityLayers GetCompatibilityLayers() const { return compatibilityLayers(); }
+  CompatibilityLayers SetCompatibilityLayer(const std::string& path) const {
+    return chooseCompatibilityLayer(path);
+  }
+  // The folder dialog for a Proton folder or a Wine build, titled in the page's language; "" when
+  // cancelled.
+  std::string SelectCompatibilityLayerFolder(const std::string& title) const {
+    return shell().selectFolder(platform::userProfileFolder(), title);
+  }
   std::vector<std::string> GetGPUs() const { return getGPUs(); }
   bool GetGpuPreference() const { return getGpuPreference(); }
   void SetGpuPreference(bool enabled) const { setGpuPreference(enabled); }

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "game/compatibility.hpp"
 #include "game/processes.hpp"
 #include "install/events.hpp"
 #include "selfupdate/events.hpp"
@@ -37,6 +38,9 @@ constexpr auto kAppOperations = std::make_tuple(
     Bound{"GetGameOpts", &App::GetGameOpts},
     Bound{"SetGameOpt", &App::SetGameOpt},
     Bound{"ResetGameOptsDefaults", &App::ResetGameOptsDefaults},
+    Bound{"GetCompatibilityLayers", &App::GetCompatibilityLayers},
+    Bound{"SetCompatibilityLayer", &App::SetCompatibilityLayer},
+    Bound{"SelectCompatibilityLayerFolder", &App::SelectCompatibilityLayerFolder},
     Bound{"GetGPUs", &App::GetGPUs},
     Bound{"GetGpuPreference", &App::GetGpuPreference},
     Bound{"SetGpuPreference", &App::SetGpuPreference},
@@ -65,7 +69,8 @@ std::vector<EventContract> appEvents() {
           eventOf<MigrationProgress>(kMigrationProgressEvent),
           eventOf<DownloadProgress>(kVerifyProgressEvent),
           eventOf<LauncherUpdateProgress>(kLauncherUpdateProgressEvent),
-          {kGameExitedEvent, {}}};
+          {kGameExitedEvent, {}},
+          {kGamePreparingEvent, {}}};
 }
 
 }  // namespace quorvalix

@@ -33,13 +33,16 @@ inline constexpr std::string_view kGameExitedEvent = "game:exited";
 
 // Starts one more instance of the game from the resolved install folder (detached, the install
 // folder as working folder) and one watcher for it, a job of `jobs`, which emits "game:exited"
-// through `events` once no game process remains. Throws when the folder cannot be resolved, the
-// executable's status cannot be read (it is missing) or it cannot be started; then no watcher runs.
-// `events` must outlive `jobs`. Thread-safe.
+// through `events` once no game process remains. A Windows program on a system that cannot run it
+// starts through the compatibility layer (game/compatibility.hpp); the first such start makes the
+// layer's data, after "game:preparing". Throws when the folder cannot be resolved, the
+// executable's status cannot be read (it is missing), no layer can start it, its data cannot be
+// made, or it cannot be started; then no watcher runs. `events` must outlive `jobs`. Thread-safe.
 void launchGame(EventSink& events, JobRunner& jobs, WatchTimings timings = {});
 
-// Forcibly stops every game process of the resolved install folder; none running is success.
-// Throws when the folder cannot be resolved or the stop fails. Thread-safe.
+// Forcibly stops every game process of the resolved install folder, then what the compatibility
+// layer still runs for the launcher's prefix; none running is success. Throws when the folder
+// cannot be resolved or the stop fails. Thread-safe.
 void stopGame();
 
 // Whether a game process runs from the resolved install folder; a failed query counts as no.

@@ -14,6 +14,10 @@ std::filesystem::path applicationDataFolder();
 // XDG_CACHE_HOME, else $HOME/.cache, elsewhere. Throws when it is not defined.
 std::filesystem::path cacheFolder();
 
+// The user's folder for data the launcher makes and keeps (the game's Wine prefix): LocalAppData
+// on Windows; XDG_DATA_HOME, else $HOME/.local/share, elsewhere. Throws when it is not defined.
+std::filesystem::path dataFolder();
+
 // The user's profile folder: USERPROFILE on Windows, HOME elsewhere. Throws when it is not defined.
 std::filesystem::path userProfileFolder();
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,5 +24,10 @@ struct ProcessStart {
 // Starts a program without waiting for it. The new process outlives the caller and leaves nothing
 // for it to reap. Throws when the program cannot be started. Thread-safe.
 void startProcess(const ProcessStart& start);
+
+// Runs a program and waits for it to end; its exit status (128 + the signal's number when a signal
+// ended it). A stop request ends the program (with what it started, where the system tells) and
+// throws JobStopped. Throws when the program cannot be started. Thread-safe.
+int runProcess(const ProcessStart& start, std::stop_token stop = {});
 
 }  // namespace quorvalix::platform

@@ -37,6 +37,8 @@ fs::path applicationDataFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"
 
 fs::path cacheFolder() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
 
+fs::path dataFolder() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+
 fs::path userProfileFolder() {
   if (const char* home = variable("HOME")) return home;
   throw std::runtime_error("HOME environment variable is not defined");

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "jobs/job_runner.hpp"
 #include "platform/posix/os_error.hpp"
 
 extern char** environ;
@@ -37,26 +38,74 @@ std::vector<std::string> environmentWith(
   return entries;
 }
 
+// A program's arguments and environment, built before fork: between fork and exec only
+// async-signal-safe calls are allowed, and other threads may hold the allocator's lock.
+struct PreparedStart {
+  std::string program;
+  std::string folder;
+  std::vector<std::string> argStrings;
+  std::vector<char*> argv;
+  std::vector<std::string> envStrings;
+  std::vector<char*> envp;
+
+  explicit PreparedStart(const ProcessStart& start)
+      : program(start.executable.string()), folder(start.workingFolder.string()) {
+    argStrings.push_back(program);
+    argStrings.insert(argStrings.end(), start.arguments.begin(), start.arguments.end());
+    for (auto& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (!start.environment.empty()) {
+      envStrings = environmentWith(start.environment);
+      for (auto& e : envStrings) envp.push_back(e.data());
+      envp.push_back(nullptr);
+    }
+  }
+};
+
+// In the child: the streams, the folder, then the program. A failed step is written to `report`
+// as {step: 1 chdir, 2 exec; errno}. Never returns.
+[[noreturn]] void execInChild(const PreparedStart& p, bool detachStreams, int report) {
+  int failure[2] = {0, 0};
+  // An ignored signal stays ignored across exec: the command line ignores SIGPIPE, the programs
+  // it starts should not start with it ignored.
+  ::signal(SIGPIPE, SIG_DFL);
+  if (detachStreams) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      for (int stream = 0; stream <= 2; ++stream) ::dup2(null, stream);
+      if (null > 2) ::close(null);
+    }
+  }
+  if (!p.folder.empty() && ::chdir(p.folder.c_str()) != 0) {
+    failure[0] = 1;
+    failure[1] = errno;
+  } else {
+    ::execve(p.argv[0], p.argv.data(), p.envp.empty() ? environ : p.envp.data());
+    failure[0] = 2;
+    failure[1] = errno;
+  }
+  [[maybe_unused]] auto written = ::write(report, failure, sizeof failure);
+  ::_exit(127);
+}
+
+// Reads the child's report once exec closed the pipe, or the child ended: throws its failure.
+void throwReportedFailure(const PreparedStart& p, int report) {
+  int failure[2] = {0, 0};
+  ssize_t got;
+  do {
+    got = ::read(report, failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  closeQuietly(report);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    throwErrno(failure[0] == 1 ? "chdir " + p.folder : "exec " + p.program, failure[1]);
+  }
+}
+
 }  // namespace
 
 void startProcess(const ProcessStart& start) {
-  // Everything the child needs is built before fork: between fork and exec only async-signal-safe
-  // calls are allowed, and other threads may hold the allocator's lock.
-  const std::string program = start.executable.string();
-  const std::string folder = start.workingFolder.string();
+  const PreparedStart prepared(start);
   const bool detachStreams = start.detachStreams;
-  std::vector<std::string> argStrings{program};
-  argStrings.insert(argStrings.end(), start.arguments.begin(), start.arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : argStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings;
-  std::vector<char*> envp;
-  if (!start.environment.empty()) {
-    envStrings = environmentWith(start.environment);
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-  }
 
   // The grandchild reports a failed chdir or exec through this pipe; a clean exec closes it.
   int report[2];
@@ -75,43 +124,57 @@ void startProcess(const ProcessStart& start) {
     ::setsid();
     const pid_t child = ::fork();
     if (child != 0) ::_exit(child < 0 ? 1 : 0);
-    int failure[2] = {0, 0};  // {step: 1 chdir, 2 exec; errno}
-    // An ignored signal stays ignored across exec: the command line ignores SIGPIPE, the game
-    // should not start with it ignored.
-    ::signal(SIGPIPE, SIG_DFL);
-    if (detachStreams) {
-      const int null = ::open("/dev/null", O_RDWR);
-      if (null >= 0) {
-        for (int stream = 0; stream <= 2; ++stream) ::dup2(null, stream);
-        if (null > 2) ::close(null);
-      }
-    }
-    if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-      failure[0] = 1;
-      failure[1] = errno;
-    } else {
-      ::execve(argv[0], argv.data(), envp.empty() ? environ : envp.data());
-      failure[0] = 2;
-      failure[1] = errno;
-    }
-    [[maybe_unused]] auto written = ::write(report[1], failure, sizeof failure);
-    ::_exit(127);
+    execInChild(prepared, detachStreams, report[1]);
   }
 
   closeQuietly(report[1]);
   int status = 0;
   while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
   }
-  int failure[2] = {0, 0};
-  ssize_t got;
-  do {
-    got = ::read(report[0], failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
-  closeQuietly(report[0]);
-  if (got == static_cast<ssize_t>(sizeof failure)) {
-    throwErrno(failure[0] == 1 ? "chdir " + folder : "exec " + program, failure[1]);
+  throwReportedFailure(prepared, report[0]);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throwErrno("fork " + prepared.program, EAGAIN);
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throwErrno("fork " + program, EAGAIN);
+}
+
+int runProcess(const ProcessStart& start, std::stop_token stop) {
+  const PreparedStart prepared(start);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) throwErrno("pipe");
+  const pid_t child = ::fork();
+  if (child < 0) {
+    const int code = errno;
+    closeQuietly(report[0]);
+    closeQuietly(report[1]);
+    throwErrno("fork", code);
+  }
+  if (child == 0) {
+    // A group of its own, so that a stop ends what it started too.
+    ::setpgid(0, 0);
+    execInChild(prepared, start.detachStreams, report[1]);
+  }
+  ::setpgid(child, child);  // also here: whichever runs first
+  closeQuietly(report[1]);
+  try {
+    throwReportedFailure(prepared, report[0]);
+  } catch (...) {
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    throw;
+  }
+  for (;;) {
+    int status = 0;
+    const pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (ended < 0 && errno != EINTR) throwErrno("wait " + prepared.program);
+    if (stop.stop_requested()) {
+      ::kill(-child, SIGKILL);
+      while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      throw JobStopped();
+    }
+    ::usleep(20'000);
+  }
 }
 
 }  // namespace quorvalix::platform

@@ -47,6 +47,8 @@ fs::path applicationDataFolder() { return folderNamedBy(L"AppData"); }
 
 fs::path cacheFolder() { return folderNamedBy(L"LOCALAPPDATA"); }
 
+fs::path dataFolder() { return folderNamedBy(L"LOCALAPPDATA"); }
+
 fs::path userProfileFolder() { return folderNamedBy(L"USERPROFILE"); }
 
 fs::path privateRuntimeFolder() {

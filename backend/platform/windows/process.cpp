@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string_view>
 
+#include "jobs/job_runner.hpp"
 #include "platform/windows/command_line.hpp"
 #include "platform/windows/win32.hpp"
 
@@ -43,9 +44,8 @@ std::wstring environmentBlockWith(
   return block;
 }
 
-}  // namespace
-
-void startProcess(const ProcessStart& start) {
+// Creates the process; the caller closes both handles.
+PROCESS_INFORMATION create(const ProcessStart& start) {
   std::vector<std::wstring> arguments;
   for (const auto& a : start.arguments) arguments.push_back(windows::widen(a));
   // CreateProcessW may write into the command line, so it gets a buffer of its own.
@@ -63,8 +63,39 @@ void startProcess(const ProcessStart& start) {
                       folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
     windows::throwLastError("start " + windows::utf8(start.executable));
   }
+  return info;
+}
+
+}  // namespace
+
+void startProcess(const ProcessStart& start) {
+  const PROCESS_INFORMATION info = create(start);
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
+}
+
+int runProcess(const ProcessStart& start, std::stop_token stop) {
+  const PROCESS_INFORMATION info = create(start);
+  CloseHandle(info.hThread);
+  for (;;) {
+    const DWORD waited = WaitForSingleObject(info.hProcess, 20);
+    if (waited == WAIT_OBJECT_0) break;
+    if (waited == WAIT_FAILED) {
+      const DWORD code = GetLastError();
+      CloseHandle(info.hProcess);
+      windows::throwLastError("wait " + windows::utf8(start.executable), code);
+    }
+    if (stop.stop_requested()) {
+      TerminateProcess(info.hProcess, 1);
+      WaitForSingleObject(info.hProcess, INFINITE);
+      CloseHandle(info.hProcess);
+      throw JobStopped();
+    }
+  }
+  DWORD status = 0;
+  GetExitCodeProcess(info.hProcess, &status);
+  CloseHandle(info.hProcess);
+  return static_cast<int>(status);
 }
 
 }  // namespace quorvalix::platform

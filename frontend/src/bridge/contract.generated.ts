@@ -5,6 +5,7 @@ export const SERVICE = 'App';
 
 export const OPERATIONS = {
   DownloadGame: { params: [], result: 'null' },
+  GetCompatibilityLayers: { params: [], result: 'CompatibilityLayers' },
   GetGPUs: { params: [], result: 'string[]' },
   GetGameOpts: { params: [], result: 'Record<string, string>' },
   GetGameReleases: { params: [], result: 'Release[]' },
@@ -21,7 +22,9 @@ export const OPERATIONS = {
   OpenInstallFolder: { params: [], result: 'null' },
   RepairGameFiles: { params: [], result: 'GameFilesReport' },
   ResetGameOptsDefaults: { params: [], result: 'Record<string, string>' },
+  SelectCompatibilityLayerFolder: { params: ['string'], result: 'string' },
   SelectInstallFolder: { params: [], result: 'string' },
+  SetCompatibilityLayer: { params: ['string'], result: 'CompatibilityLayers' },
   SetGameOpt: { params: ['string', 'string'], result: 'null' },
   SetGpuPreference: { params: ['boolean'], result: 'null' },
   StopGame: { params: [], result: 'null' },
@@ -38,6 +41,7 @@ export const EVENTS = {
   'install:verify-progress': { payload: ['stage', 'percent'] },
   'launcher:update-progress': { payload: ['stage', 'percent'] },
   'game:exited': { payload: [] },
+  'game:preparing': { payload: [] },
 } as const;
 
 export type EventName = keyof typeof EVENTS;
