@@ -16,7 +16,8 @@ packages=(
   # fuzzing: clang with libFuzzer and its sanitizer runtimes
   clang-14 libclang-rt-14-dev
   # Windows side: type-check of the platform layer, and its unit tests cross-built and run
-  # under wine (GoogleTest built from Debian's sources for mingw)
+  # under wine (GoogleTest built from Debian's sources for mingw); the Windows demo game, whose
+  # x86_64-w64-mingw32-gcc comes with g++-mingw-w64-x86-64
   g++-mingw-w64-x86-64 wine64 wine googletest
   # the PCI ID database that names the graphics adapters
   pciutils

@@ -177,24 +177,56 @@ function textures() {
   return Buffer.concat(Array((128 * 1024 * 1024) / line.length).fill(line));
 }
 
+// The platforms the demo game is published for, each with the key of release-service.json that
+// names its program. Its archives differ only in the program packed as Quorvalix.exe.
+export const GAME_PLATFORMS = { linux: 'game', windows: 'windowsGame' };
+
+/** The demo game's program for `platform`; throws when the build has none for it. */
+export function gameProgramFor(config, platform) {
+  if (!Object.hasOwn(GAME_PLATFORMS, platform)) {
+    throw new Error(`unknown game platform ${platform} (expected ${Object.keys(GAME_PLATFORMS).join(' or ')})`);
+  }
+  const program = config[GAME_PLATFORMS[platform]];
+  if (!program || !fs.existsSync(program)) {
+    throw new Error(platform === 'windows'
+      ? 'this build has no Windows demo game (it is built when x86_64-w64-mingw32-gcc is found)'
+      : `no ${platform} demo game at ${program}`);
+  }
+  return program;
+}
+
 /**
- * Builds every asset into `folder` (made afresh): the game archives, and the launcher executables
- * of both editions with their signatures when a secret key is given. The Linux edition is the
+ * Writes the archive of every game release, with `gameProgram` as Quorvalix.exe, into
+ * `folder`/<version>/. Returns a map of version to file.
+ */
+export function buildGameArchives(gameProgram, folder) {
+  const files = new Map();
+  GAME_RELEASES.forEach((release, index) => {
+    const file = path.join(folder, release.version, GAME_ARCHIVE(release.version));
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, gameArchive(gameProgram, release.version, index));
+    files.set(release.version, file);
+  });
+  return files;
+}
+
+/**
+ * Builds every asset into `folder` (made afresh): the game archives for `gamePlatform` (in
+ * game/<platform>/), and the launcher executables of both editions with their signatures when a
+ * secret key is given. The Linux edition is the
  * build's own program; this machine builds no Windows executable, so the Windows asset is a small
  * stand-in marked as such (signed like a real one), there to show that the Linux build leaves it
  * alone. Returns a map of asset key to file path: "game/<version>",
  * "launcher/<version>/<edition>", "launcher/<version>/<edition>.sig".
  */
-export async function buildAssets(config, folder) {
+export async function buildAssets(config, folder, gamePlatform = 'linux') {
+  const gameProgram = gameProgramFor(config, gamePlatform);
   fs.rmSync(folder, { recursive: true, force: true });
   fs.mkdirSync(folder, { recursive: true });
   const files = new Map();
-  GAME_RELEASES.forEach((release, index) => {
-    const file = path.join(folder, 'game', release.version, GAME_ARCHIVE(release.version));
-    fs.mkdirSync(path.dirname(file), { recursive: true });
-    fs.writeFileSync(file, gameArchive(config.game, release.version, index));
-    files.set(`game/${release.version}`, file);
-  });
+  for (const [version, file] of buildGameArchives(gameProgram, path.join(folder, 'game', gamePlatform))) {
+    files.set(`game/${version}`, file);
+  }
   const builds = [[config.launcherVersion, config.launcher]];
   if (config.nextLauncher && config.nextLauncherVersion && config.secretKey) {
     builds.push([config.nextLauncherVersion, config.nextLauncher]);

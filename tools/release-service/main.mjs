@@ -3,7 +3,7 @@
 //   node tools/release-service/main.mjs <build>/release-service.json [options]
 // Options: --port=N, --throttle=BYTES_PER_SECOND, --game-releases=N, --offer-launcher-update,
 //          --fault=ASSET:KIND (ASSET game|launcher|signature|all, KIND 404|cut|slow),
-//          --ignore-range, --digests=right|wrong|none, --quiet.
+//          --ignore-range, --digests=right|wrong|none, --game-platform=linux|windows, --quiet.
 // Prints "release service listening on <address>" once it answers; stops on SIGINT or SIGTERM.
 import fs from 'node:fs';
 import { startReleaseService } from './service.mjs';
@@ -12,7 +12,7 @@ const [configFile, ...rest] = process.argv.slice(2);
 if (!configFile || !fs.existsSync(configFile)) {
   console.error('usage: node main.mjs <build>/release-service.json [--port=N] [--throttle=B/s] ' +
                 '[--game-releases=N] [--offer-launcher-update] [--fault=ASSET:KIND] [--ignore-range] ' +
-                '[--digests=right|wrong|none] [--quiet]');
+                '[--digests=right|wrong|none] [--game-platform=linux|windows] [--quiet]');
   process.exit(2);
 }
 const config = JSON.parse(fs.readFileSync(configFile, 'utf8'));
@@ -27,6 +27,7 @@ for (const argument of rest) {
   else if (name === 'quiet') options.log = null;
   else if (name === 'ignore-range') options.ignoreRange = true;
   else if (name === 'digests') options.digests = value;
+  else if (name === 'game-platform') options.gamePlatform = value;
   else if (name === 'fault') faults.push(value.split(':'));
   else {
     console.error(`release service: unknown option ${argument}`);
@@ -34,7 +35,13 @@ for (const argument of rest) {
   }
 }
 
-const service = await startReleaseService(config, options);
+let service;
+try {
+  service = await startReleaseService(config, options);
+} catch (error) {
+  console.error(`release service: ${error.message}`);
+  process.exit(1);
+}
 for (const [asset, kind] of faults) service.setFault(asset, kind);
 console.log(`release service listening on ${service.url}`);
 for (const signal of ['SIGINT', 'SIGTERM']) {

@@ -14,6 +14,7 @@
 // The release lists can fail too ("releasesError": a status and a body, such as a proxy's error
 // page), and the newest game release's notes can be replaced ("gameNotes"), for clients that must
 // show what the feed sends without trusting it.
+// The game archives hold the Linux demo game unless the Windows one is asked for ("gamePlatform").
 // Assets honour "Range: bytes=N-" (206) unless ignoreRange is on; a request resumed past the cut
 // is not cut again. Release lists carry each asset's "sha256:<hex>" digest (digests: "right",
 // "wrong" or "none") and an ETag, and answer 304 to a matching If-None-Match.
@@ -22,7 +23,9 @@ import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { GAME_ARCHIVE, GAME_RELEASES, LAUNCHER_EDITIONS, buildAssets, launcherReleases } from './catalogue.mjs';
+import {
+  GAME_ARCHIVE, GAME_RELEASES, LAUNCHER_EDITIONS, buildAssets, buildGameArchives, gameProgramFor, launcherReleases,
+} from './catalogue.mjs';
 
 // The front end's packages provide the WebSocket server.
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url));
@@ -39,6 +42,7 @@ const CHUNK = 16 * 1024;
  *   throttle                 bytes per second for asset downloads (0: as fast as possible)
  *   ignoreRange              answer every asset request with the whole file (default false)
  *   digests                  "right" (default), "wrong" or "none": the assets' digest members
+ *   gamePlatform             "linux" (default) or "windows": which demo game the archives hold
  *   onlinePlayers            the first count; presenceIntervalMs how often it is pushed
  *   presenceWalk             let the count wander a little at each push (default true)
  *   log                      function taking one line, or null
@@ -70,8 +74,10 @@ class ReleaseService {
     this.digests = 'right';
     this.setDigests(options.digests ?? 'right');
     this.requests = []; // every request's method and path, for tests
+    this.gamePlatform = options.gamePlatform ?? 'linux';
+    this.gameArchives = new Map(); // platform → (version → archive file), each built once
     this.files = new Map();
-    this.sums = new Map(); // file key → sha-256 hex, for the assets' digests
+    this.sums = new Map(); // file path → sha-256 hex, for the assets' digests
     this.server = null;
     this.sockets = new Set();
     this.presence = null;
@@ -83,8 +89,14 @@ class ReleaseService {
   }
 
   async prepare() {
-    const folder = path.join(this.config.workFolder, 'assets');
-    this.files = await buildAssets(this.config, folder);
+    this.files = await buildAssets(this.config, this.assetFolder(), this.gamePlatform);
+    const archives = new Map();
+    for (const { version } of GAME_RELEASES) archives.set(version, this.files.get(`game/${version}`));
+    this.gameArchives.set(this.gamePlatform, archives);
+  }
+
+  assetFolder() {
+    return path.join(this.config.workFolder, 'assets');
   }
 
   async start() {
@@ -154,6 +166,20 @@ class ReleaseService {
     this.ignoreRange = Boolean(on);
   }
 
+  /**
+   * "linux" or "windows": the game archives then hold that platform's demo game as Quorvalix.exe.
+   * A platform's archives are built on its first use (well under a second) and kept, so switching
+   * back and forth is immediate; downloads already under way keep the bytes they started with.
+   */
+  setGamePlatform(platform) {
+    if (!this.gameArchives.has(platform)) {
+      const program = gameProgramFor(this.config, platform);
+      this.gameArchives.set(platform, buildGameArchives(program, path.join(this.assetFolder(), 'game', platform)));
+    }
+    for (const [version, file] of this.gameArchives.get(platform)) this.files.set(`game/${version}`, file);
+    this.gamePlatform = platform;
+  }
+
   /** "right", "wrong" (the digest of other bytes) or "none" (no digest member). */
   setDigests(mode) {
     if (!['right', 'wrong', 'none'].includes(mode)) throw new Error(`unknown digests mode ${mode}`);
@@ -202,6 +228,7 @@ class ReleaseService {
     if ('presenceWalk' in changes) this.presenceWalk = Boolean(changes.presenceWalk);
     if ('ignoreRange' in changes) this.setIgnoreRange(changes.ignoreRange);
     if ('digests' in changes) this.setDigests(changes.digests);
+    if ('gamePlatform' in changes) this.setGamePlatform(changes.gamePlatform);
     if ('releasesError' in changes) this.setReleasesError(changes.releasesError);
     if ('gameNotes' in changes) this.setGameNotes(changes.gameNotes);
     if ('fault' in changes) {
@@ -222,6 +249,7 @@ class ReleaseService {
       tamperSignature: this.tampered,
       ignoreRange: this.ignoreRange,
       digests: this.digests,
+      gamePlatform: this.gamePlatform,
       throttle: this.throttle,
       onlinePlayers: this.onlinePlayers,
       faults: Object.fromEntries(this.faults),
@@ -362,9 +390,12 @@ class ReleaseService {
     return record;
   }
 
-  /** The hex sha-256 of a published file (of other bytes when `wrong`); each computed once. */
+  /**
+   * The hex sha-256 of a published file (of other bytes when `wrong`); each computed once, by path,
+   * since a key such as "game/1.2.0" names another file after a platform switch.
+   */
   sha256Of(key, wrong) {
-    const memo = `${key}${wrong ? ' wrong' : ''}`;
+    const memo = `${this.files.get(key)}${wrong ? ' wrong' : ''}`;
     if (!this.sums.has(memo)) {
       const hash = crypto.createHash('sha256').update(fs.readFileSync(this.files.get(key)));
       if (wrong) hash.update('not these bytes');

@@ -9,6 +9,8 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { spawn } from 'node:child_process';
+import zlib from 'node:zlib';
 import { startReleaseService } from './service.mjs';
 
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url));
@@ -23,13 +25,25 @@ const program = (name, text) => {
   fs.writeFileSync(file, text, { mode: 0o755 });
   return file;
 };
+// The two demo games as far as an archive's reader can tell: an ELF file and an MZ file whose
+// header points at a "PE" signature for x86-64.
+const ELF_GAME = Buffer.concat([Buffer.from('\x7fELF\x02\x01\x01', 'latin1'), Buffer.alloc(57)]);
+const PE_GAME = (() => {
+  const bytes = Buffer.alloc(0x80);
+  bytes.write('MZ', 0, 'latin1');
+  bytes.writeUInt32LE(0x40, 0x3c);
+  bytes.write('PE\0\0', 0x40, 'latin1');
+  bytes.writeUInt16LE(0x8664, 0x44);
+  return bytes;
+})();
 const ZERO_SIGNATURE = Buffer.alloc(64);
 const config = {
   port: 0,
   gameRepo: GAME,
   launcherRepo: LAUNCHER,
   launcherVersion: '1.0.4',
-  game: program('game', 'a stand-in game program'),
+  game: program('game', ELF_GAME),
+  windowsGame: program('Quorvalix-windows.exe', PE_GAME),
   launcher: program('launcher', 'the current launcher'),
   nextLauncher: program('next', 'the next launcher'),
   nextLauncherVersion: '2.0.0',
@@ -326,5 +340,126 @@ describe('presence and control', () => {
       service.control({ clearFaults: true, gameNotes: null });
     }
     assert.notEqual((await releases(GAME)).body[0].body, 'ring\x07 \x1b[31mred');
+  });
+});
+
+/** The entries of a zip as a map of name to its bytes (inflated), read from its central directory. */
+function unzip(archive) {
+  const end = archive.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  const count = archive.readUInt16LE(end + 10);
+  const entries = new Map();
+  for (let at = archive.readUInt32LE(end + 16), i = 0; i < count; i++) {
+    const method = archive.readUInt16LE(at + 10);
+    const packedSize = archive.readUInt32LE(at + 20);
+    const nameLength = archive.readUInt16LE(at + 28);
+    const local = archive.readUInt32LE(at + 42);
+    const name = archive.toString('utf8', at + 46, at + 46 + nameLength);
+    const start = local + 30 + archive.readUInt16LE(local + 26) + archive.readUInt16LE(local + 28);
+    const body = archive.subarray(start, start + packedSize);
+    entries.set(name, method === 8 ? zlib.inflateRawSync(body) : body);
+    at += 46 + nameLength + archive.readUInt16LE(at + 30) + archive.readUInt16LE(at + 32);
+  }
+  return entries;
+}
+
+const isPe = (bytes) => bytes.toString('latin1', 0, 2) === 'MZ'
+  && bytes.toString('latin1', bytes.readUInt32LE(0x3c), bytes.readUInt32LE(0x3c) + 4) === 'PE\0\0';
+const isElf = (bytes) => bytes.subarray(0, 4).equals(Buffer.from('\x7fELF', 'latin1'));
+
+describe('game platform', () => {
+  const post = async (url, changes) => {
+    const response = await fetch(`${url}/_service/control`, {
+      method: 'POST', body: JSON.stringify(changes), headers: { Connection: 'close' },
+    });
+    return { status: response.status, body: await response.json() };
+  };
+  /** Every published game archive: its listed digest, the digest of what arrives, and its entries. */
+  const archives = async () => Promise.all((await releases(GAME)).body.map(async (release) => {
+    const [asset] = release.assets;
+    const bytes = (await rawGet(asset.browser_download_url)).bytes;
+    const sum = `sha256:${crypto.createHash('sha256').update(bytes).digest('hex')}`;
+    return { version: release.tag_name.slice(1), listed: asset.digest, sum, entries: unzip(bytes) };
+  }));
+
+  test('the switch puts the Windows game into every archive, changing nothing else, and back', async () => {
+    const linux = await archives();
+    try {
+      const { status, body } = await post(service.url, { gamePlatform: 'windows' });
+      assert.equal(status, 200);
+      assert.equal(body.gamePlatform, 'windows');
+      const windows = await archives();
+      windows.forEach((archive, i) => {
+        const program = archive.entries.get('Quorvalix.exe');
+        assert.ok(isPe(program) && program.equals(PE_GAME), archive.version);
+        // The digests follow the new bytes: a digest remembered from the other platform's file
+        // would make every download fail its check.
+        assert.equal(archive.listed, archive.sum, archive.version);
+        assert.notEqual(archive.sum, linux[i].sum);
+        assert.deepEqual([...archive.entries.keys()], [...linux[i].entries.keys()]);
+        for (const [name, bytes] of linux[i].entries) {
+          if (name !== 'Quorvalix.exe') assert.ok(archive.entries.get(name).equals(bytes), name);
+        }
+        assert.equal(String(archive.entries.get('Data/release.txt')), archive.version);
+      });
+    } finally {
+      assert.equal((await post(service.url, { gamePlatform: 'linux' })).body.gamePlatform, 'linux');
+    }
+    const back = await archives();
+    for (const [i, archive] of back.entries()) {
+      assert.ok(isElf(archive.entries.get('Quorvalix.exe')), archive.version);
+      assert.deepEqual([archive.listed, archive.sum], [linux[i].sum, linux[i].sum]);
+    }
+  });
+
+  test('a platform the build has no game for is refused, and the archives stay as they were', async () => {
+    const before = (await releases(GAME)).body.map((release) => release.assets[0].digest);
+    const { status, body } = await post(service.url, { gamePlatform: 'macos' });
+    assert.equal(status, 400);
+    assert.match(body.message, /unknown game platform macos/);
+    assert.equal(service.state().gamePlatform, 'linux');
+    assert.deepEqual((await releases(GAME)).body.map((release) => release.assets[0].digest), before);
+
+    // A build without mingw-w64 has no Windows game: refused at start, before anything is built.
+    for (const windowsGame of [null, path.join(work, 'not-built.exe')]) {
+      await assert.rejects(
+        startReleaseService({ ...config, windowsGame, workFolder: path.join(work, 'refused') }, { log: null, gamePlatform: 'windows' }),
+        /no Windows demo game/);
+    }
+    assert.equal(fs.existsSync(path.join(work, 'refused')), false);
+  });
+
+  test('the command line takes --game-platform=windows and refuses another platform', async () => {
+    const configFile = path.join(work, 'release-service.json');
+    fs.writeFileSync(configFile, JSON.stringify({ ...config, workFolder: path.join(work, 'from-command-line') }));
+    const start = (platform) => {
+      const child = spawn(process.execPath, [new URL('./main.mjs', import.meta.url).pathname, configFile,
+        `--game-platform=${platform}`, '--quiet'], { stdio: ['ignore', 'pipe', 'pipe'] });
+      let output = '';
+      child.stdout.on('data', (chunk) => (output += chunk));
+      child.stderr.on('data', (chunk) => (output += chunk));
+      const ended = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+      const listening = new Promise((resolve, reject) => {
+        child.stdout.on('data', () => {
+          const match = /listening on (http:\S+)/.exec(output);
+          if (match) resolve(match[1]);
+        });
+        ended.then(() => reject(new Error(output)));
+      });
+      listening.catch(() => {}); // a refused start is awaited through `ended`
+      return { child, ended, listening, output: () => output };
+    };
+
+    const windows = start('windows');
+    try {
+      const url = await windows.listening;
+      assert.equal((await post(url, {})).body.gamePlatform, 'windows');
+    } finally {
+      windows.child.kill('SIGTERM');
+    }
+    assert.equal(await windows.ended, 0);
+
+    const refused = start('dos');
+    assert.equal(await refused.ended, 1);
+    assert.match(refused.output(), /unknown game platform dos/);
   });
 });
