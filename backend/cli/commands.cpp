@@ -31,6 +31,8 @@ struct Outcome {
 };
 
 struct Options {
+  bool runnerSet = false;
+  std::string runnerPath;
   bool json = false;
   std::string installDir;
   std::string moveTarget;
@@ -48,6 +50,26 @@ std::string absoluteFolder(const std::string& folder) {
 
 std::string orUnknown(const std::string& text, const char* otherwise) {
   return text.empty() ? otherwise : text;
+}
+
+// The compatibility layer: the choice, then what was found on this machine.
+Outcome runner(App& app, const Options& o) {
+  const CompatibilityLayers layers =
+      o.runnerSet ? app.SetCompatibilityLayer(o.runnerPath) : app.GetCompatibilityLayers();
+  if (!layers.needed) return Outcome{Json(layers), "this system starts the game itself"};
+  std::string m = "compatibility layer: ";
+  m += layers.choice.empty()
+           ? "Automatic (" + (layers.automatic.empty() ? std::string("no Wine found")
+                                                        : "Wine at " + layers.automatic) + ")"
+           : layers.choice;
+  if (!layers.problem.empty()) m += "\n" + layers.problem;
+  m += "\ndetected:";
+  if (layers.detected.empty()) m += " none";
+  for (const CompatibilityLayerOption& found : layers.detected) {
+    m += "\n  " + found.kind + std::string(8 - std::min<std::size_t>(found.kind.size(), 7), ' ') +
+         found.name + "  " + found.path;
+  }
+  return Outcome{Json(layers), m};
 }
 
 Outcome uninstalled(const UninstallReport& report, const std::string& installDir) {
@@ -355,6 +377,17 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
       "Write again only the damaged game files, from the archive of the installed version, and "
       "check again; without a record, reinstall that version",
       [](App& app, ConsoleContext& c) { return filesReport(app.RepairGameFiles(), c); });
+
+  CLI::App* layer = add(
+      "runner",
+      "Show the compatibility layer that starts the Windows game (Wine, Proton or umu-run) and "
+      "the ones found on this machine",
+      [&o](App& app, ConsoleContext&) { return runner(app, o); });
+  CLI::App* choose = layer->add_subcommand(
+      "set", "Choose the layer: a Wine executable, a Proton folder, a Wine build's folder, "
+             "umu-run, or auto for the Wine on the search path");
+  choose->add_option("PATH", o.runnerPath, "Full path of the layer, or auto")->required();
+  choose->callback([&o] { o.runnerSet = true; });
 
   try {
     cli.parse(argc, argv);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "game/compatibility.hpp"
 #include "install/events.hpp"
 
 namespace quorvalix::cli {
@@ -83,6 +84,17 @@ void ConsoleContext::emit(std::string_view name, Json::array_t payloadValues) {
       out_ << record << std::endl;
       lastEvent_ = std::move(record);
       failed = checkWritten();
+    }
+    if (failed) reportWriteFailure();
+    return;
+  }
+  if (name == kGamePreparingEvent) {
+    bool failed = false;
+    {
+      std::lock_guard lock(mutex_);
+      failed = finishLineLocked();
+      out_ << kPreparingLayerText << std::endl;
+      failed = checkWritten() || failed;
     }
     if (failed) reportWriteFailure();
     return;

@@ -75,6 +75,10 @@ class ConsoleContext final : public ShellContext {
   std::atomic<bool> writeFailed_{false};
 };
 
+// What a launch says while it makes the Wine prefix, which the first launch does.
+inline constexpr std::string_view kPreparingLayerText =
+    "preparing Wine for the first launch, this can take a minute";
+
 inline constexpr std::string_view kNoFolderDialog =
     "the command line has no folder dialog: name the folder instead";
 

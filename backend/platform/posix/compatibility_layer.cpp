@@ -102,6 +102,10 @@ fs::path prefixOf(const CompatibilityLayer& layer, const fs::path& dataFolder) {
   return layer.kind == LayerKind::Proton ? data / "pfx" : data;
 }
 
+// Written once the data is whole. Not the registry files: the Wine server writes them to disk only
+// some time after wineboot returns.
+constexpr const char* kPreparedMarker = ".quorvalix-prepared";
+
 // No dialogs offering Mono or Gecko, and no debugging chatter.
 const std::vector<std::pair<std::string, std::string>> kQuietWine = {
     {"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
@@ -210,8 +214,7 @@ fs::path layerDataFolder(const CompatibilityLayer& layer, const fs::path& dataFo
 
 bool layerNeedsPreparing(const CompatibilityLayer& layer, const fs::path& dataFolder) {
   std::error_code failed;
-  // wineboot writes system.reg last of the prefix's registry files.
-  return !fs::exists(prefixOf(layer, dataFolder) / "system.reg", failed);
+  return !fs::exists(layerDataFolder(layer, dataFolder) / kPreparedMarker, failed);
 }
 
 void prepareLayer(const CompatibilityLayer& layer, const fs::path& dataFolder,
@@ -226,8 +229,12 @@ void prepareLayer(const CompatibilityLayer& layer, const fs::path& dataFolder,
   } catch (const std::exception& e) {
     throw failure(e.what());
   }
+  auto markPrepared = [&] {
+    std::ofstream marker(data / kPreparedMarker);
+    if (!marker) throw failure("cannot write " + (data / kPreparedMarker).string());
+  };
   // Proton and umu-run make their prefix at their first start, their own way.
-  if (layer.kind != LayerKind::Wine) return;
+  if (layer.kind != LayerKind::Wine) return markPrepared();
   ProcessStart boot{.executable = layer.path,
                     .arguments = {"wineboot", "--init"},
                     .environment = kQuietWine,
@@ -243,11 +250,13 @@ void prepareLayer(const CompatibilityLayer& layer, const fs::path& dataFolder,
     if (stop.stop_requested()) throw;
     throw failure(e.what());
   }
-  if (status != 0 || layerNeedsPreparing(layer, dataFolder)) {
+  std::error_code missing;
+  if (status != 0 || !fs::is_directory(prefix / "drive_c", missing)) {
     std::error_code ignored;
     fs::remove_all(prefix, ignored);
     throw failure("wineboot ended with status " + std::to_string(status));
   }
+  markPrepared();
 }
 
 ProcessStart throughLayer(const CompatibilityLayer& layer, const fs::path& dataFolder,
