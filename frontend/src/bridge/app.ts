@@ -77,7 +77,28 @@ export interface MigrationProgress {
 
 export type GameOpts = Record<string, string>;
 
+/** A compatibility layer found on this system. */
+export interface CompatibilityLayerOption {
+  kind: 'wine' | 'proton' | 'umu';
+  path: string;
+  name: string;
+}
+
+/** Which compatibility layer starts the game, and which ones could. */
+export interface CompatibilityLayers {
+  /** False where the game runs natively (Windows): there is nothing to choose. */
+  needed: boolean;
+  /** The chosen path; "" for Automatic. */
+  choice: string;
+  /** The Wine that Automatic would use; "" when none was found. */
+  automatic: string;
+  detected: CompatibilityLayerOption[];
+  /** Why the stored settings could not be read; "" when they could. */
+  problem: string;
+}
+
 export const DownloadGame = () => call<null>('DownloadGame');
+export const GetCompatibilityLayers = () => call<CompatibilityLayers>('GetCompatibilityLayers');
 export const GetGPUs = () => call<string[]>('GetGPUs');
 export const GetGameOpts = () => call<GameOpts>('GetGameOpts');
 export const GetGameReleases = () => call<Release[]>('GetGameReleases');
@@ -94,7 +115,10 @@ export const MoveInstallDir = (newDir: string) => call<null>('MoveInstallDir', [
 export const OpenInstallFolder = () => call<null>('OpenInstallFolder');
 export const RepairGameFiles = () => call<GameFilesReport>('RepairGameFiles');
 export const ResetGameOptsDefaults = () => call<GameOpts>('ResetGameOptsDefaults');
+export const SelectCompatibilityLayerFolder = (title: string) => call<string>('SelectCompatibilityLayerFolder', [title]);
 export const SelectInstallFolder = () => call<string>('SelectInstallFolder');
+/** "" or "auto" chooses Automatic; a path that is no usable layer is refused and the old choice stays. */
+export const SetCompatibilityLayer = (path: string) => call<CompatibilityLayers>('SetCompatibilityLayer', [path]);
 export const SetGameOpt = (name: string, value: string) => call<null>('SetGameOpt', [name, value]);
 export const SetGpuPreference = (preferHighPerformance: boolean) =>
   call<null>('SetGpuPreference', [preferHighPerformance]);

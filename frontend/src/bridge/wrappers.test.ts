@@ -36,6 +36,8 @@ it.each([
   [() => app.MoveInstallDir('D:\\Games\\Q'), ['D:\\Games\\Q']],
   [() => app.SetGameOpt('volume', '80'), ['volume', '80']],
   [() => app.SetGpuPreference(false), [false]],
+  [() => app.SetCompatibilityLayer('/opt/wine-9/bin/wine'), ['/opt/wine-9/bin/wine']],
+  [() => app.SelectCompatibilityLayerFolder('Choose a compatibility layer'), ['Choose a compatibility layer']],
 ])('passes arguments by position (%#)', async (invoke, args) => {
   await invoke();
   expect(call).toHaveBeenCalledWith('App', expect.any(String), args);

@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { DOWNLOAD_PROGRESS, MIGRATION_PROGRESS, errorText, progressRecord, settle } from './records';
+import {
+  DOWNLOAD_PROGRESS,
+  MIGRATION_PROGRESS,
+  compatibilityLayersRecord,
+  errorText,
+  progressRecord,
+  settle,
+} from './records';
 
 describe('progressRecord', () => {
   it.each([
@@ -17,6 +24,28 @@ describe('progressRecord', () => {
     ['null', null, DOWNLOAD_PROGRESS, null],
   ] as const)('%s', (_name, payload, shape, expected) => {
     expect(progressRecord(payload, shape as never)).toEqual(expected);
+  });
+});
+
+describe('compatibilityLayersRecord', () => {
+  const WINE = { kind: 'wine', path: '/usr/bin/wine', name: 'Wine 9.0' };
+  const LAYERS = { needed: true, choice: '', automatic: '/usr/bin/wine', detected: [WINE], problem: '' };
+
+  it.each([
+    ['a full answer', LAYERS, LAYERS],
+    ['extra members are left out', { ...LAYERS, version: 2, detected: [{ ...WINE, arch: 'x86_64' }] }, LAYERS],
+    [
+      'a detected layer of an unknown kind, or without a path, is left out',
+      { ...LAYERS, detected: [{ ...WINE, kind: 'crossover' }, { ...WINE, path: '' }, WINE, 'junk'] },
+      LAYERS,
+    ],
+    ['needed sent as text', { ...LAYERS, needed: 'true' }, null],
+    ['no list of detected layers', { ...LAYERS, detected: undefined }, null],
+    ['a missing problem', { needed: false, choice: '', automatic: '', detected: [] }, null],
+    ['no object at all', 'garbage', null],
+    ['null', null, null],
+  ])('%s', (_name, answer, expected) => {
+    expect(compatibilityLayersRecord(answer)).toEqual(expected);
   });
 });
 

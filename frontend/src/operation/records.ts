@@ -1,6 +1,13 @@
 // What the page makes of the back end's answers: the text of a failure and the shape of a
 // progress record.
-import type { DownloadProgress, LauncherUpdateProgress, MigrationProgress, VerifyProgress } from '../bridge/app';
+import type {
+  CompatibilityLayerOption,
+  CompatibilityLayers,
+  DownloadProgress,
+  LauncherUpdateProgress,
+  MigrationProgress,
+  VerifyProgress,
+} from '../bridge/app';
 
 /** The bridge rejects with the back end's text, which is shown unchanged; anything else as best it can be. */
 export function errorText(reason: unknown): string {
@@ -29,6 +36,35 @@ export function progressRecord<P>(payload: unknown, shape: RecordShape<P>): P | 
   const names = Object.keys(shape) as (keyof P & string)[];
   if (names.some((name) => typeof members[name] !== shape[name])) return null;
   return Object.fromEntries(names.map((name) => [name, members[name]])) as P;
+}
+
+const LAYER_KINDS: readonly string[] = ['wine', 'proton', 'umu'];
+
+function layerOption(value: unknown): CompatibilityLayerOption | null {
+  if (typeof value !== 'object' || value === null) return null;
+  const { kind, path, name } = value as Record<string, unknown>;
+  if (typeof kind !== 'string' || !LAYER_KINDS.includes(kind)) return null;
+  if (typeof path !== 'string' || path === '' || typeof name !== 'string') return null;
+  return { kind: kind as CompatibilityLayerOption['kind'], path, name };
+}
+
+/**
+ * The answer of GetCompatibilityLayers or SetCompatibilityLayer, or null when it is not one: the
+ * settings row is drawn from it, so an answer it cannot draw is treated like a failed call. A
+ * detected layer it cannot use is left out rather than failing the whole answer.
+ */
+export function compatibilityLayersRecord(value: unknown): CompatibilityLayers | null {
+  if (typeof value !== 'object' || value === null) return null;
+  const { needed, choice, automatic, detected, problem } = value as Record<string, unknown>;
+  if (typeof needed !== 'boolean' || typeof choice !== 'string' || typeof automatic !== 'string') return null;
+  if (!Array.isArray(detected) || typeof problem !== 'string') return null;
+  return {
+    needed,
+    choice,
+    automatic,
+    detected: detected.map(layerOption).filter((option): option is CompatibilityLayerOption => option !== null),
+    problem,
+  };
 }
 
 export type Settled<T> = { ok: true; value: T } | { ok: false; error: string };

@@ -38,6 +38,7 @@ export const en = {
     connectionRequired: 'Internet connection required',
     moreActions: 'More actions',
     launchError: 'Launch failed: {{error}}',
+    preparingLayer: 'Preparing Wine for the first launch… this can take a minute',
     openFolderError: 'Could not open the folder: {{error}}',
     updateKillConfirmTitle: 'Close the game to update?',
     updateKillConfirmDescription:
@@ -88,6 +89,13 @@ export const en = {
       gpuDescription:
         'Forces the game to use this dedicated graphics card instead of the integrated GPU, to avoid performance issues on some setups.',
       gpuNotFound: 'None detected',
+      compatibilityLayer: 'Compatibility layer',
+      compatibilityLayerDescription:
+        'The game is a Windows program: it starts through Wine, Proton or umu-run. Automatic uses the Wine found on this system.',
+      compatibilityLayerAutomatic: 'Automatic ({{path}})',
+      compatibilityLayerNotFound: 'Wine not found',
+      compatibilityLayerChoose: 'Choose…',
+      compatibilityLayerDialogTitle: 'Choose the folder of a Proton or Wine build',
       multiInstance: 'Allow multiple instances',
       multiInstanceDescription:
         'Lets you launch several instances of the game at once. May cause issues and save file errors if multiple instances write at the same time.',

@@ -40,6 +40,7 @@ export const fr: Catalogue = {
     connectionRequired: 'Connexion Internet requise',
     moreActions: "Plus d'actions",
     launchError: 'Échec du lancement : {{error}}',
+    preparingLayer: 'Préparation de Wine pour le premier lancement… cela peut prendre une minute',
     openFolderError: "Impossible d'ouvrir le dossier : {{error}}",
     updateKillConfirmTitle: 'Fermer le jeu pour le mettre à jour ?',
     updateKillConfirmDescription:
@@ -90,6 +91,13 @@ export const fr: Catalogue = {
       gpuDescription:
         "Force le jeu à utiliser cette carte graphique dédiée plutôt que le GPU intégré, pour éviter des problèmes de performances sur certaines configurations.",
       gpuNotFound: 'Aucune détectée',
+      compatibilityLayer: 'Couche de compatibilité',
+      compatibilityLayerDescription:
+        'Le jeu est un programme Windows : il démarre via Wine, Proton ou umu-run. Automatique utilise le Wine trouvé sur ce système.',
+      compatibilityLayerAutomatic: 'Automatique ({{path}})',
+      compatibilityLayerNotFound: 'Wine introuvable',
+      compatibilityLayerChoose: 'Choisir…',
+      compatibilityLayerDialogTitle: "Choisir le dossier d'une version de Proton ou de Wine",
       multiInstance: 'Autoriser plusieurs instances',
       multiInstanceDescription:
         "Permet de lancer plusieurs instances du jeu en même temps. Peut causer des problèmes et des erreurs de sauvegarde si plusieurs instances écrivent en même temps.",

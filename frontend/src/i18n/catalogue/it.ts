@@ -40,6 +40,7 @@ export const it: Catalogue = {
     connectionRequired: 'Connessione a Internet richiesta',
     moreActions: 'Altre azioni',
     launchError: 'Avvio fallito: {{error}}',
+    preparingLayer: 'Preparazione di Wine per il primo avvio… può richiedere un minuto',
     openFolderError: 'Impossibile aprire la cartella: {{error}}',
     updateKillConfirmTitle: 'Chiudere il gioco per aggiornarlo?',
     updateKillConfirmDescription:
@@ -90,6 +91,13 @@ export const it: Catalogue = {
       gpuDescription:
         'Forza il gioco a usare questa scheda grafica dedicata invece della GPU integrata, per evitare problemi di prestazioni su alcune configurazioni.',
       gpuNotFound: 'Nessuna rilevata',
+      compatibilityLayer: 'Livello di compatibilità',
+      compatibilityLayerDescription:
+        'Il gioco è un programma Windows: si avvia tramite Wine, Proton o umu-run. Automatico usa il Wine trovato su questo sistema.',
+      compatibilityLayerAutomatic: 'Automatico ({{path}})',
+      compatibilityLayerNotFound: 'Wine non trovato',
+      compatibilityLayerChoose: 'Scegli…',
+      compatibilityLayerDialogTitle: 'Scegli la cartella di una versione di Proton o di Wine',
       multiInstance: 'Consenti più istanze',
       multiInstanceDescription:
         'Permette di avviare più istanze del gioco contemporaneamente. Può causare problemi ed errori nei salvataggi se più istanze scrivono nello stesso momento.',

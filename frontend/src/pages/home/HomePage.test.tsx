@@ -242,6 +242,61 @@ describe('launch and stop', () => {
   });
 });
 
+describe('preparing the compatibility layer', () => {
+  const PREPARING = 'Preparing Wine for the first launch… this can take a minute';
+  const status = () => screen.queryByRole('status');
+  const launch = () => fireEvent.click(screen.getByRole('button', { name: 'Launch the game' }));
+  const preparing = () => act(() => bridge.handlers.get('game:preparing')?.forEach((handler) => handler(undefined)));
+
+  it.each([
+    ['starts the game', answer('LaunchGame', null, 30_000), null],
+    ['fails', failure('LaunchGame', 'wineboot failed: exit status 1', 30_000), 'Launch failed: wineboot failed: exit status 1'],
+  ])('shows the status from the event until the launch %s', async (_name, launchGame, error) => {
+    app.LaunchGame.mockImplementation(launchGame);
+    await mount({ installed: true });
+    launch();
+    await flush();
+    expect(status()).toBeNull(); // a launch with its prefix already made says nothing
+
+    await preparing();
+    expect(status()).toHaveTextContent(new RegExp(`^${PREPARING}$`));
+    await pass(29_999);
+    expect(status()).toHaveTextContent(PREPARING);
+
+    await pass(1);
+    expect(status()).toBeNull();
+    expect(errorLine()?.textContent ?? null).toBe(error);
+  });
+
+  it('ignores the event when no launch is under way', async () => {
+    await mount({ installed: true });
+    await preparing();
+    expect(status()).toBeNull();
+    launch();
+    await flush(); // answered at once
+    await preparing();
+    expect(status()).toBeNull();
+  });
+
+  it('with several instances, stays until the last launch under way has answered', async () => {
+    localStorage.setItem('quorvalix.multiInstance', 'true');
+    app.LaunchGame.mockImplementationOnce(failure('LaunchGame', 'wine: could not load kernel32.dll', 100));
+    app.LaunchGame.mockImplementationOnce(answer('LaunchGame', null, 200));
+    await mount({ installed: true });
+    launch();
+    await pass(50);
+    launch();
+    await preparing();
+    await pass(50); // the first has failed: its text waits behind the status
+    expect(status()).toHaveTextContent(PREPARING);
+    expect(errorLine()).toBeNull();
+
+    await pass(200);
+    expect(status()).toBeNull();
+    expect(errorLine()).toHaveTextContent('Launch failed: wine: could not load kernel32.dll');
+  });
+});
+
 describe('failures shown in the error line', () => {
   const openFolder = () => {
     fireEvent.click(screen.getByRole('button', { name: 'More actions' }));

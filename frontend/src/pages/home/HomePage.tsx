@@ -13,6 +13,7 @@ import {
   type DownloadProgress,
 } from '../../bridge/app';
 import { useLauncherState } from '../../bridge/LauncherStateProvider';
+import { subscribeEvent } from '../../bridge/shell';
 import { STORAGE_KEYS, readFlag } from '../../bridge/storage';
 import { HudBlockingOverlay, HudButton, HudMenu, HudModal, HudPathField, HudThemedImage, ProgressBar } from '../../hud';
 import { DOWNLOAD_PROGRESS, settle } from '../../operation/records';
@@ -82,6 +83,10 @@ export function HomePage() {
   // Guard against a second check or launch slipping in before its answer arrives.
   const updateCheckPending = useRef(false);
   const launchPending = useRef(false);
+  // Launches whose answer has not come yet (several when multi-instance is on).
+  const launchesUnderWay = useRef(0);
+  // The back end said it is making the Wine prefix for a launch under way.
+  const [preparing, setPreparing] = useState(false);
   const mounted = useRef(false);
   const wait = useWait();
 
@@ -112,6 +117,15 @@ export function HomePage() {
       mounted.current = false;
     };
   }, [chooseFolder]);
+
+  useEffect(
+    () =>
+      subscribeEvent('game:preparing', () => {
+        // A late one, after its launch has answered, would otherwise stay up with nothing to end it.
+        if (launchesUnderWay.current > 0) setPreparing(true);
+      }),
+    [],
+  );
 
   const { run: runInstall, isRunning: installRunning } = install;
   const startInstallRun = useCallback(async () => {
@@ -156,9 +170,12 @@ export function HomePage() {
       launchPending.current = true;
     }
     clearErrorLine();
+    launchesUnderWay.current += 1;
     const launched = await settle(() => LaunchGame());
+    launchesUnderWay.current -= 1;
     if (!multi) launchPending.current = false;
     if (!mounted.current) return;
+    if (launchesUnderWay.current === 0) setPreparing(false);
     // A game that did not start is not running: Launch stays and the line says why.
     if (!launched.ok) setFailure({ key: 'home.launchError', error: launched.error });
     else if (!multi) setRunning(true);
@@ -202,14 +219,25 @@ export function HomePage() {
 
       <RotatingTagline />
 
-      {errorLine !== null && (
-        // Above the Update button too, when a failed update leaves it in place.
+      {preparing ? (
+        // In the error line's place. A launch clears that line as it starts; a failure of another
+        // launch (several instances) shows once this one has answered.
         <div
-          className={actions.update ? 'home-download-error home-download-error--high' : 'home-download-error'}
-          role="alert"
+          className={actions.update ? 'home-launch-status home-launch-status--high' : 'home-launch-status'}
+          role="status"
         >
-          {errorLine}
+          {t('home.preparingLayer')}
         </div>
+      ) : (
+        errorLine !== null && (
+          // Above the Update button too, when a failed update leaves it in place.
+          <div
+            className={actions.update ? 'home-download-error home-download-error--high' : 'home-download-error'}
+            role="alert"
+          >
+            {errorLine}
+          </div>
+        )
       )}
 
       <div className="home-actions">

@@ -1,8 +1,9 @@
 import { useTranslation } from 'react-i18next';
-import { HudButton, HudDropdown, HudToggle } from '../../hud';
+import { HudButton, HudDropdown, HudToggle, type HudDropdownOption } from '../../hud';
 import { isLanguage } from '../../i18n/languages';
 import { changeLanguage } from '../../i18n/setup';
-import { SettingsField, useFailureText } from './SettingsField';
+import { FieldError, SettingsField, useFailureText } from './SettingsField';
+import type { CompatibilityLayerControl } from './useCompatibilityLayer';
 import type { GeneralSettingsControl } from './useGeneralSettings';
 
 /** Each language under its own name, whatever the interface language. */
@@ -12,7 +13,56 @@ const LANGUAGE_OPTIONS = [
   { value: 'it', label: 'Italiano' },
 ];
 
-export function GeneralTab({ general }: { general: GeneralSettingsControl }) {
+// The drop-down's entry that opens the folder dialog; no path holds a NUL, so it cannot be taken for one.
+const CHOOSE_OPTION = '\u0000choose';
+
+function CompatibilityLayerField({ layer }: { layer: CompatibilityLayerControl }) {
+  const { t } = useTranslation();
+  const failure = useFailureText();
+  const { layers, selected } = layer;
+  if (layers === null || !layers.needed) return null;
+
+  const label = t('settings.general.compatibilityLayer');
+  const options: HudDropdownOption[] = [
+    {
+      value: '',
+      label: t('settings.general.compatibilityLayerAutomatic', {
+        path: layers.automatic || t('settings.general.compatibilityLayerNotFound'),
+      }),
+    },
+    ...layers.detected.map((option) => ({ value: option.path, label: `${option.name} — ${option.path}` })),
+  ];
+  // A path chosen with the dialog is usually not among the detected ones: it still has to show.
+  if (selected !== '' && !options.some((option) => option.value === selected)) {
+    options.push({ value: selected, label: selected });
+  }
+  options.push({ value: CHOOSE_OPTION, label: t('settings.general.compatibilityLayerChoose') });
+
+  const errors = [
+    layers.problem || null,
+    failure('settings.saveError', layer.error),
+    failure('install.browseError', layer.browseError),
+  ];
+  return (
+    <SettingsField label={label} description={t('settings.general.compatibilityLayerDescription')}>
+      <div className="settings-compat-layer">
+        <HudDropdown
+          ariaLabel={label}
+          options={options}
+          value={selected}
+          disabled={layer.busy}
+          onChange={(value) => {
+            if (value === CHOOSE_OPTION) void layer.choose(t('settings.general.compatibilityLayerDialogTitle'));
+            else if (value !== selected) void layer.select(value);
+          }}
+        />
+      </div>
+      {errors.map((text) => text !== null && <FieldError key={text} text={text} />)}
+    </SettingsField>
+  );
+}
+
+export function GeneralTab({ general, layer }: { general: GeneralSettingsControl; layer: CompatibilityLayerControl }) {
   const { t, i18n } = useTranslation();
   const languageLabel = t('settings.general.language');
   const gpuReady = general.gpus !== null && general.gpus.length > 0;
@@ -63,6 +113,7 @@ export function GeneralTab({ general }: { general: GeneralSettingsControl }) {
           />
         </div>
       </SettingsField>
+      <CompatibilityLayerField layer={layer} />
       <SettingsField
         label={t('settings.general.multiInstance')}
         control={

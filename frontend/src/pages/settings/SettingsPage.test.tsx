@@ -20,6 +20,9 @@ const app = vi.hoisted(() => ({
   UninstallGame: vi.fn(),
   VerifyGameFiles: vi.fn(),
   RepairGameFiles: vi.fn(),
+  GetCompatibilityLayers: vi.fn(),
+  SetCompatibilityLayer: vi.fn(),
+  SelectCompatibilityLayerFolder: vi.fn(),
 }));
 vi.mock('../../bridge/app', () => app);
 
@@ -53,6 +56,21 @@ function deferred<T = null>() {
   return { promise, resolve, reject };
 }
 
+// What the back end answers on Windows, and on a Linux system with three layers found.
+const NO_LAYER_NEEDED = { needed: false, choice: '', automatic: '', detected: [], problem: '' };
+const PROTON = '/home/player/.steam/steam/steamapps/common/Proton 9.0';
+const LINUX_LAYERS = {
+  needed: true,
+  choice: '',
+  automatic: '/usr/bin/wine',
+  detected: [
+    { kind: 'wine', path: '/usr/bin/wine', name: 'Wine 9.0' },
+    { kind: 'proton', path: PROTON, name: 'Proton 9.0' },
+    { kind: 'umu', path: '/usr/bin/umu-run', name: 'umu-run' },
+  ],
+  problem: '',
+};
+
 const DEFAULT_OPTS = { auto_save: 'false', lang: 'fr', master_volume: '50', scale: '2' };
 let progressHandler: ((payload: unknown) => void) | null;
 let verifyHandler: ((payload: unknown) => void) | null;
@@ -83,6 +101,8 @@ beforeEach(() => {
   app.IsGameRunning.mockResolvedValue(false);
   app.StopGame.mockResolvedValue(null);
   app.UninstallGame.mockResolvedValue(null);
+  app.GetCompatibilityLayers.mockResolvedValue(NO_LAYER_NEEDED);
+  app.SelectCompatibilityLayerFolder.mockResolvedValue('');
   shell.getEnvironment.mockResolvedValue({ platform: 'windows' });
   shell.subscribeEvent.mockImplementation((name: string, handler: (payload: unknown) => void) => {
     if (name === 'install:verify-progress') {
@@ -221,6 +241,150 @@ describe('general tab', () => {
     await flush();
     expect(i18next.language).toBe('it');
     expect(screen.getByRole('tab', { name: 'Gioco' })).toBeInTheDocument();
+  });
+});
+
+describe('general tab: compatibility layer', () => {
+  const trigger = () => screen.getByRole('button', { name: 'Compatibility layer' });
+  const choices = () =>
+    within(screen.getByRole('listbox', { name: 'Compatibility layer' }))
+      .getAllByRole('option')
+      .map((option) => option.textContent);
+  const pick = (name: string) =>
+    fireEvent.click(within(screen.getByRole('listbox', { name: 'Compatibility layer' })).getByRole('option', { name }));
+  /** The back end's answer once `choice` is stored. */
+  const stored = (choice: string) => ({ ...LINUX_LAYERS, choice });
+
+  it.each([
+    ['the game runs natively', () => app.GetCompatibilityLayers.mockResolvedValue(NO_LAYER_NEEDED)],
+    ['the read fails', () => app.GetCompatibilityLayers.mockRejectedValue('settings locked')],
+    ['the answer is not a layer list', () => app.GetCompatibilityLayers.mockResolvedValue({ ...LINUX_LAYERS, detected: null })],
+  ])('has no row when %s, and says nothing', async (_name, arrange) => {
+    arrange();
+    await mount();
+    expect(screen.queryByText('Compatibility layer')).toBeNull();
+    expect(fieldErrors()).toEqual([]);
+  });
+
+  it('reads the layers once for the visit, not on every return to the tab', async () => {
+    app.GetCompatibilityLayers.mockResolvedValue(LINUX_LAYERS);
+    await mount('Game');
+    fireEvent.click(screen.getByRole('tab', { name: 'General' }));
+    await flush();
+    expect(trigger()).toBeInTheDocument();
+    expect(app.GetCompatibilityLayers).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    [
+      'Automatic with the Wine it uses, then every detected layer',
+      LINUX_LAYERS,
+      'Automatic (/usr/bin/wine)',
+      [
+        'Automatic (/usr/bin/wine)',
+        'Wine 9.0 — /usr/bin/wine',
+        `Proton 9.0 — ${PROTON}`,
+        'umu-run — /usr/bin/umu-run',
+        'Choose…',
+      ],
+    ],
+    [
+      'no Wine found, and a chosen folder that was not detected',
+      { ...NO_LAYER_NEEDED, needed: true, choice: '/opt/GE-Proton9-20' },
+      '/opt/GE-Proton9-20',
+      ['Automatic (Wine not found)', '/opt/GE-Proton9-20', 'Choose…'],
+    ],
+  ])('lists %s', async (_name, answer, shown, listed) => {
+    app.GetCompatibilityLayers.mockResolvedValue(answer);
+    await mount();
+    expect(trigger()).toHaveTextContent(shown);
+    expect(choices()).toEqual(listed);
+  });
+
+  it.each([
+    ['a detected layer sends its path', '', `Proton 9.0 — ${PROTON}`, PROTON, `Proton 9.0 — ${PROTON}`],
+    ['Automatic sends "auto"', PROTON, 'Automatic (/usr/bin/wine)', 'auto', 'Automatic (/usr/bin/wine)'],
+  ])('%s, shows it while the answer is awaited and keeps it once stored', async (_name, before, option, sent, shown) => {
+    app.GetCompatibilityLayers.mockResolvedValue(stored(before));
+    const answer = deferred<typeof LINUX_LAYERS>();
+    app.SetCompatibilityLayer.mockReturnValue(answer.promise);
+    await mount();
+    pick(option);
+    await flush();
+    expect(app.SetCompatibilityLayer).toHaveBeenCalledWith(sent);
+    expect(trigger()).toHaveTextContent(shown);
+    expect(trigger()).toBeDisabled(); // one change at a time
+
+    await act(async () => answer.resolve(stored(sent === 'auto' ? '' : sent)));
+    expect(trigger()).toHaveTextContent(shown);
+    expect(trigger()).toBeEnabled();
+    expect(fieldErrors()).toEqual([]);
+  });
+
+  it('Choose… opens the folder dialog under its title, then sets the folder picked', async () => {
+    app.GetCompatibilityLayers.mockResolvedValue(LINUX_LAYERS);
+    app.SelectCompatibilityLayerFolder.mockResolvedValue('/opt/GE-Proton9-20');
+    app.SetCompatibilityLayer.mockResolvedValue(stored('/opt/GE-Proton9-20'));
+    await mount();
+    pick('Choose…');
+    await flush();
+    expect(app.SelectCompatibilityLayerFolder).toHaveBeenCalledWith('Choose the folder of a Proton or Wine build');
+    expect(app.SetCompatibilityLayer).toHaveBeenCalledWith('/opt/GE-Proton9-20');
+    expect(trigger()).toHaveTextContent('/opt/GE-Proton9-20');
+    expect(choices()).toContain('/opt/GE-Proton9-20');
+  });
+
+  it.each([
+    ['a cancelled dialog changes nothing', () => app.SelectCompatibilityLayerFolder.mockResolvedValue(''), []],
+    [
+      'a failed dialog says so',
+      () => app.SelectCompatibilityLayerFolder.mockRejectedValue('no portal for file choosers'),
+      ['Compatibility layer: Could not choose a folder: no portal for file choosers'],
+    ],
+  ])('%s and keeps the stored choice', async (_name, arrange, errors) => {
+    app.GetCompatibilityLayers.mockResolvedValue(stored(PROTON));
+    arrange();
+    await mount();
+    pick('Choose…');
+    await flush();
+    expect(app.SetCompatibilityLayer).not.toHaveBeenCalled();
+    expect(trigger()).toHaveTextContent(`Proton 9.0 — ${PROTON}`);
+    expect(fieldErrors()).toEqual(errors);
+  });
+
+  const REFUSED = '/home/player/Downloads is not a Wine executable, a Proton folder, a Wine build or umu-run';
+  it.each([
+    ['a detected layer', () => pick('umu-run — /usr/bin/umu-run')],
+    [
+      'a folder from the dialog',
+      () => {
+        app.SelectCompatibilityLayerFolder.mockResolvedValue('/home/player/Downloads');
+        pick('Choose…');
+      },
+    ],
+  ])('%s refused: the row says why and goes back to the stored choice, until the next change', async (_name, change) => {
+    app.GetCompatibilityLayers.mockResolvedValue(stored(PROTON));
+    app.SetCompatibilityLayer.mockRejectedValueOnce(REFUSED);
+    await mount();
+    change();
+    await flush();
+    expect(fieldErrors()).toEqual([`Compatibility layer: Not saved: ${REFUSED}`]);
+    expect(trigger()).toHaveTextContent(`Proton 9.0 — ${PROTON}`);
+    expect(choices()).not.toContain('/home/player/Downloads');
+
+    app.SetCompatibilityLayer.mockResolvedValue(stored('/usr/bin/wine'));
+    pick('Wine 9.0 — /usr/bin/wine');
+    await flush();
+    expect(fieldErrors()).toEqual([]);
+    expect(trigger()).toHaveTextContent('Wine 9.0 — /usr/bin/wine');
+  });
+
+  it("shows why the stored settings could not be read as the row's error", async () => {
+    const problem = '/home/player/.local/share/QuorvalixLauncher/settings.json is damaged: the defaults are used';
+    app.GetCompatibilityLayers.mockResolvedValue({ ...LINUX_LAYERS, problem });
+    await mount();
+    expect(fieldErrors()).toEqual([`Compatibility layer: ${problem}`]);
+    expect(trigger()).toHaveTextContent('Automatic (/usr/bin/wine)');
   });
 });
 

@@ -8,6 +8,7 @@ import { AboutTab } from './AboutTab';
 import { GameTab } from './GameTab';
 import { GeneralTab } from './GeneralTab';
 import { MoveOverlay, VerifyOverlay } from './MoveOverlay';
+import { useCompatibilityLayer } from './useCompatibilityLayer';
 import { useGameFilesCheck } from './useGameFilesCheck';
 import { useGameOptions } from './useGameOptions';
 import { useGeneralSettings } from './useGeneralSettings';
@@ -20,6 +21,7 @@ export function SettingsPage() {
   const { installed, running, setRunning, refresh, launcherVersion, launcherLatestVersion } = useLauncherState();
   // Everything lives here rather than in the tabs, which are rebuilt on every change of tab.
   const general = useGeneralSettings();
+  const layer = useCompatibilityLayer();
   const options = useGameOptions(installed);
   const move = useInstallMove(refresh);
   const uninstall = useUninstall(setRunning, refresh);
@@ -28,7 +30,7 @@ export function SettingsPage() {
   const [memberShown, setMemberShown] = useState<TeamMember | null>(null);
 
   const tabs = [
-    { id: 'general', label: t('settings.tabs.general'), content: <GeneralTab general={general} /> },
+    { id: 'general', label: t('settings.tabs.general'), content: <GeneralTab general={general} layer={layer} /> },
     {
       id: 'game',
       label: t('settings.tabs.game'),
