@@ -3,7 +3,7 @@
 // options, the uninstall confirmation, usage errors and their texts, Ctrl-C and a closed pipe during
 // an install, what the feed sends (an error page, release notes) shown safely on a terminal,
 // exclusive work shared with another launcher process, launches side by side, uninstall keeping
-// what is not the game's, and verify and repair.
+// what is not the game's, the Windows game through Wine, and verify and repair.
 //   QUORVALIX_CLI=<build>/quorvalix QUORVALIX_RELEASE_SERVICE_CONFIG=<build>/release-service.json \
 //     node --test backend/tests/cli/command_line.test.mjs
 import assert from 'node:assert/strict';
@@ -59,6 +59,7 @@ function environment() {
     HOME: profile,
     XDG_CONFIG_HOME: path.join(profile, 'config'),
     XDG_CACHE_HOME: path.join(profile, 'cache'),
+    XDG_DATA_HOME: path.join(profile, '.local', 'share'),
     TMPDIR: path.join(profile, 'tmp'),
     QUORVALIX_LOOPBACK_API_BASE: service.url,
   };
@@ -234,7 +235,7 @@ test('usage errors exit with 2 and change nothing; --help exits with 0', async (
 });
 
 test('usage errors say in words what is wrong', async () => {
-  const commands = 'status, install, update, launch, stop, move, uninstall, options, changelog, verify, repair';
+  const commands = 'status, install, update, launch, stop, move, uninstall, options, changelog, verify, repair, runner';
   const count = '-n must be a whole number of at least 1';
   for (const [args, text] of [
     [['frobnicate'], `unknown command "frobnicate"; the commands are: ${commands}`],
@@ -376,6 +377,56 @@ test('launches and checks share the folder with another launcher process; change
   }
   assert.equal((await run(['stop'])).code, 0);
   assert.equal((await run(['uninstall', '--yes'])).code, 0);
+});
+
+test('the Windows game starts through Wine in a prefix of the launcher\'s own, and the stop leaves nothing of it', async (t) => {
+  await control({ gamePlatform: 'windows' });
+  t.after(() => control({ gamePlatform: 'linux' }));
+  assert.equal((await run(['install'])).code, 0);
+  const first = await run(['launch']);
+  assert.equal(first.code, 0, first.stderr);
+  assert.equal(first.stdout, 'preparing Wine for the first launch, this can take a minute\nthe game started\n');
+  const prefix = path.join(profile, '.local', 'share', 'QuorvalixLauncher', 'wine-prefix');
+  assert.ok(fs.existsSync(path.join(prefix, 'drive_c')));
+  const release = await newestGame();
+  // The game's own window, titled with its release; a shot once it has settled.
+  const title = `Quorvalix ${release}`;
+  for (let i = 0; spawnSync('xdotool', ['search', '--name', `^${title}$`]).status !== 0; i++) {
+    assert.ok(i < 300, `no window "${title}"`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  if (process.env.QUORVALIX_ARTIFACTS) {
+    fs.mkdirSync(process.env.QUORVALIX_ARTIFACTS, { recursive: true });
+    spawnSync('import', ['-window', 'root', path.join(process.env.QUORVALIX_ARTIFACTS, 'windows-game-under-wine.png')]);
+  }
+  assert.equal(jsonLines((await run(['status', '--json'])).stdout)[0].result.gameRunning, true);
+  // A later launch finds the prefix ready.
+  assert.equal((await run(['launch'])).stdout, 'the game started\n');
+
+  assert.equal((await run(['stop'])).code, 0);
+  assert.equal(jsonLines((await run(['status', '--json'])).stdout)[0].result.gameRunning, false);
+  // No live process of the prefix (zombies hold nothing).
+  const ofPrefix = () => fs.readdirSync('/proc').filter((id) => /^\d+$/.test(id)).filter((id) => {
+    try {
+      if (fs.readFileSync(`/proc/${id}/stat`, 'utf8').split(') ')[1]?.startsWith('Z')) return false;
+      return fs.readFileSync(`/proc/${id}/environ`, 'utf8').split('\0').includes(`WINEPREFIX=${prefix}`);
+    } catch {
+      return false;
+    }
+  });
+  assert.deepEqual(ofPrefix(), []);
+
+  // Without Wine on the search path, the launch says what to do.
+  const path0 = process.env.PATH;
+  process.env.PATH = '/nonexistent';
+  try {
+    const noWine = await run(['launch']);
+    assert.equal(noWine.code, 1);
+    assert.equal(noWine.stderr, 'the game is a Windows program and no Wine was found to start it: install Wine (on Debian or Ubuntu: sudo apt install wine), or choose a compatibility layer in Settings\n');
+  } finally {
+    process.env.PATH = path0;
+  }
 });
 
 test('verify reports intact and damaged files; repair writes back only the damaged ones', async () => {
