@@ -54,6 +54,25 @@ inline std::string readFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+// A program of `text` (a script) at `path`, its folders made, executable by its owner and others.
+inline void writeExecutable(const std::filesystem::path& path,
+                            const std::string& text = "#!/bin/sh\n") {
+  std::filesystem::create_directories(path.parent_path());
+  writeFile(path, text);
+  std::filesystem::permissions(path, std::filesystem::perms(0755));
+}
+
+// The start of a Windows program as the launcher tells one: "MZ", the PE header's offset at 0x3C,
+// and "PE\0\0" there (left out when asked: a DOS program).
+inline std::string windowsProgramImage(bool withPeHeader = true) {
+  std::string image(256, '\0');
+  image[0] = 'M';
+  image[1] = 'Z';
+  image[0x3C] = static_cast<char>(0x80);
+  if (withPeHeader) image.replace(0x80, 4, std::string("PE\0\0", 4));
+  return image;
+}
+
 // The number of lines in `file`; 0 when it does not exist.
 inline std::size_t linesIn(const std::filesystem::path& file) {
   std::error_code missing;

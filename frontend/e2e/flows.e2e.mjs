@@ -10,6 +10,7 @@
 // install, launch and stop, update, settings and uninstall, install into a picked folder and moves,
 // changelog, the runner, presence; then the self-update from a copy of the launcher.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
@@ -17,7 +18,7 @@ import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
 import { startReleaseService } from '../../tools/release-service/service.mjs';
 import { Session, answerFolderDialog, findWindow, makeProfile, screenShot, windowShot } from './session.mjs';
-import { commandLineOf, isAlive, killTreesAndWait, processesOf, signal, sleep, waitForHandOver } from './support.mjs';
+import { commandLineOf, isAlive, killTreesAndWait, processesOf, processesWithVariable, signal, sleep, waitForHandOver } from './support.mjs';
 
 const OVERALL_LIMIT_MS = 15 * 60_000;
 const FLOW = { timeout: 180_000 };
@@ -318,6 +319,36 @@ describe('player flows against the local release service', () => {
     await s.click(homeButton, 'Stop');
     await s.waitFor('the game to be stopped', () => processesOf(game).length === 0);
     await s.waitForElement(homeButton, 'Launch the game');
+  });
+
+  test('2c. the Windows game: the first Launch prepares Wine, the game\'s window appears, Stop leaves nothing of the prefix', FLOW, async () => {
+    // The real game is a Windows program: the Windows demo game takes the Linux one's place.
+    const game = path.join(installFolder(), 'Quorvalix.exe');
+    const linuxGame = path.join(profile.root, 'Quorvalix.exe.linux');
+    const prefix = path.join(profile.home, '.local', 'share', 'QuorvalixLauncher', 'wine-prefix');
+    fs.renameSync(game, linuxGame);
+    fs.copyFileSync(config.windowsGame, game);
+    try {
+      await s.waitForElement(homeButton, 'Launch the game');
+      await s.click(homeButton, 'Launch the game');
+      await s.waitForElement('.home-launch-status', 'Preparing Wine for the first launch');
+      await s.shot('2c-preparing-wine');
+      await s.waitForElement(homeButton, 'Stop', 60_000);
+      await s.waitForGone('.home-launch-status');
+      const title = 'Quorvalix 1.1.0';
+      await s.waitFor('the game\'s window', () =>
+        spawnSync('xdotool', ['search', '--name', `^${title}$`]).status === 0, 30_000);
+      await sleep(1500); // settled: mapped and painted
+      await screenShot(shots, '2c-windows-game-under-wine');
+
+      await s.click(homeButton, 'Stop');
+      await s.waitForElement(homeButton, 'Launch the game', 20_000);
+      await s.waitFor('no process of the prefix', () => processesWithVariable(`WINEPREFIX=${prefix}`).length === 0);
+      await s.shot('2c-home-after-stop');
+    } finally {
+      fs.rmSync(game, { force: true });
+      fs.renameSync(linuxGame, game);
+    }
   });
 
   test('3. a newer game release appears: Update installs it and the version line changes', FLOW, async () => {

@@ -17,12 +17,6 @@ using namespace std::chrono_literals;
 namespace quorvalix {
 namespace {
 
-void writeExecutable(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  writeFile(path, text);
-  fs::permissions(path, fs::perms(0755));
-}
-
 class AppCompatibilityLayer : public ::testing::Test, protected PlayerProfile {
  protected:
   ScopedVariable data{"XDG_DATA_HOME", (temp.path() / "data").string()};
@@ -37,12 +31,8 @@ class AppCompatibilityLayer : public ::testing::Test, protected PlayerProfile {
   void SetUp() override {
     app.startup(ctx);
     // The game: a Windows program's header is all the launcher looks at.
-    std::string image(256, '\0');
-    image.replace(0, 2, "MZ");
-    image[0x3C] = static_cast<char>(0x80);
-    image.replace(0x80, 4, std::string("PE\0\0", 4));
     fs::create_directories(game);
-    writeFile(game / "Quorvalix.exe", image);
+    writeFile(game / "Quorvalix.exe", windowsProgramImage());
     writeExecutable(proton / "proton",
                     "#!/bin/sh\n{ printf '%s\\n' \"$@\"; echo \"PWD=$PWD\";"
                     " echo \"DATA=$STEAM_COMPAT_DATA_PATH\";"

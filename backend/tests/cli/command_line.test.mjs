@@ -13,6 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, beforeEach, test } from 'node:test';
 import { startReleaseService } from '../../../tools/release-service/service.mjs';
+import { processesWithVariable } from '../../../frontend/e2e/support.mjs';
 
 const CLI = process.env.QUORVALIX_CLI;
 const CONFIG = process.env.QUORVALIX_RELEASE_SERVICE_CONFIG;
@@ -406,16 +407,7 @@ test('the Windows game starts through Wine in a prefix of the launcher\'s own, a
 
   assert.equal((await run(['stop'])).code, 0);
   assert.equal(jsonLines((await run(['status', '--json'])).stdout)[0].result.gameRunning, false);
-  // No live process of the prefix (zombies hold nothing).
-  const ofPrefix = () => fs.readdirSync('/proc').filter((id) => /^\d+$/.test(id)).filter((id) => {
-    try {
-      if (fs.readFileSync(`/proc/${id}/stat`, 'utf8').split(') ')[1]?.startsWith('Z')) return false;
-      return fs.readFileSync(`/proc/${id}/environ`, 'utf8').split('\0').includes(`WINEPREFIX=${prefix}`);
-    } catch {
-      return false;
-    }
-  });
-  assert.deepEqual(ofPrefix(), []);
+  assert.deepEqual(processesWithVariable(`WINEPREFIX=${prefix}`), []);
 
   // Without Wine on the search path, the launch says what to do.
   const path0 = process.env.PATH;

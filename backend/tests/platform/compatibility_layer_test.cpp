@@ -20,22 +20,6 @@ using namespace std::chrono_literals;
 namespace quorvalix::platform {
 namespace {
 
-void writeExecutable(const fs::path& path, const std::string& text = "#!/bin/sh\n") {
-  fs::create_directories(path.parent_path());
-  writeFile(path, text);
-  fs::permissions(path, fs::perms(0755));
-}
-
-// A minimal PE image's start: "MZ", the PE header's offset at 0x3C, and "PE\0\0" there.
-std::string peImage(bool withSignature) {
-  std::string image(256, '\0');
-  image[0] = 'M';
-  image[1] = 'Z';
-  image[0x3C] = static_cast<char>(0x80);
-  if (withSignature) image.replace(0x80, 4, std::string("PE\0\0", 4));
-  return image;
-}
-
 TEST(CompatibilityLayer, OnlyAWindowsProgramNeedsOne) {
   TempFolder temp;
   struct Case {
@@ -44,8 +28,8 @@ TEST(CompatibilityLayer, OnlyAWindowsProgramNeedsOne) {
     bool needs;
   };
   const Case cases[] = {
-      {"a Windows program", peImage(true), true},
-      {"MZ without a PE header (a DOS program)", peImage(false), false},
+      {"a Windows program", windowsProgramImage(), true},
+      {"MZ without a PE header (a DOS program)", windowsProgramImage(false), false},
       {"a PE offset past the end", std::string("MZ") + std::string(58, '\0') + "\xff\xff\x00\x00",
        false},
       {"a script", "#!/bin/sh\nexit 0\n" + std::string(64, ' '), false},
