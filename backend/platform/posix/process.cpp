@@ -101,37 +101,47 @@ void throwReportedFailure(const PreparedStart& p, int report) {
   }
 }
 
-}  // namespace
+// A fork with a pipe through which the child reports a failed chdir or exec (a clean exec closes
+// it): the child writes to `writeEnd`; the parent, whose copy of that end is closed, reads
+// `readEnd`.
+struct ReportedFork {
+  pid_t pid;
+  int readEnd;
+  int writeEnd;
+};
 
-void startProcess(const ProcessStart& start) {
-  const PreparedStart prepared(start);
-  const bool detachStreams = start.detachStreams;
-
-  // The grandchild reports a failed chdir or exec through this pipe; a clean exec closes it.
+ReportedFork forkWithReport() {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) throwErrno("pipe");
-
-  // Double fork: the middle child exits at once, so the program is adopted by init and the caller
-  // has no zombie to reap, whatever becomes of the program.
-  const pid_t middle = ::fork();
-  if (middle < 0) {
+  const pid_t pid = ::fork();
+  if (pid < 0) {
     const int code = errno;
     closeQuietly(report[0]);
     closeQuietly(report[1]);
     throwErrno("fork", code);
   }
-  if (middle == 0) {
+  if (pid > 0) closeQuietly(report[1]);
+  return {pid, report[0], report[1]};
+}
+
+}  // namespace
+
+void startProcess(const ProcessStart& start) {
+  const PreparedStart prepared(start);
+  const bool detachStreams = start.detachStreams;
+  // Double fork: the middle child exits at once, so the program is adopted by init and the caller
+  // has no zombie to reap, whatever becomes of the program.
+  const ReportedFork middle = forkWithReport();
+  if (middle.pid == 0) {
     ::setsid();
     const pid_t child = ::fork();
     if (child != 0) ::_exit(child < 0 ? 1 : 0);
-    execInChild(prepared, detachStreams, report[1]);
+    execInChild(prepared, detachStreams, middle.writeEnd);
   }
-
-  closeQuietly(report[1]);
   int status = 0;
-  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(middle.pid, &status, 0) < 0 && errno == EINTR) {
   }
-  throwReportedFailure(prepared, report[0]);
+  throwReportedFailure(prepared, middle.readEnd);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throwErrno("fork " + prepared.program, EAGAIN);
   }
@@ -139,24 +149,16 @@ void startProcess(const ProcessStart& start) {
 
 int runProcess(const ProcessStart& start, std::stop_token stop) {
   const PreparedStart prepared(start);
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) throwErrno("pipe");
-  const pid_t child = ::fork();
-  if (child < 0) {
-    const int code = errno;
-    closeQuietly(report[0]);
-    closeQuietly(report[1]);
-    throwErrno("fork", code);
-  }
+  const ReportedFork forked = forkWithReport();
+  const pid_t child = forked.pid;
   if (child == 0) {
     // A group of its own, so that a stop ends what it started too.
     ::setpgid(0, 0);
-    execInChild(prepared, start.detachStreams, report[1]);
+    execInChild(prepared, start.detachStreams, forked.writeEnd);
   }
   ::setpgid(child, child);  // also here: whichever runs first
-  closeQuietly(report[1]);
   try {
-    throwReportedFailure(prepared, report[0]);
+    throwReportedFailure(prepared, forked.readEnd);
   } catch (...) {
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }

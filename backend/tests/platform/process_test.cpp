@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "jobs/job_runner.hpp"
 #include "platform/console.hpp"
 #include "tests/temp_folder.hpp"
 
@@ -103,6 +104,53 @@ TEST(StartProcess, ReportsWhatCouldNotBeStarted) {
     EXPECT_EQ(std::string(e.what()),
               "chdir " + (temp.path() / "gone").string() + ": No such file or directory");
   }
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+TEST(RunProcess, WaitsAndGivesTheExitStatusAndAStopEndsWhatItStarted) {
+  TempFolder temp;
+  using Arguments = std::vector<std::string>;
+  EXPECT_EQ(platform::runProcess({.executable = "/bin/sh", .arguments = Arguments{"-c", "exit 3"}}),
+            3);
+  EXPECT_EQ(platform::runProcess({.executable = "/bin/sh", .arguments = Arguments{"-c", "kill -9 $$"}}),
+            128 + SIGKILL);
+  EXPECT_EQ(platform::runProcess({.executable = "/bin/sh",
+                                  .arguments = Arguments{"-c", "pwd > where; echo \"$X\" >> where"},
+                                  .workingFolder = temp.path(),
+                                  .environment = {{"X", "set"}}}),
+            0);
+  EXPECT_EQ(readFile(temp.path() / "where"), temp.path().string() + "\nset\n");
+  EXPECT_THROW(platform::runProcess({.executable = temp.path() / "missing"}), std::runtime_error);
+
+  // A stop request ends the program and what it started (a group of its own), at once.
+  std::stop_source stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop.request_stop();
+  });
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_THROW(platform::runProcess({.executable = "/bin/sh",
+                                     .arguments = Arguments{"-c", "sleep 30 & echo $! > child; wait"},
+                                     .workingFolder = temp.path()},
+                                    stop.get_token()),
+               JobStopped);
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  // Ended: gone, or a zombie waiting for whoever adopted it.
+  const std::string stat = "/proc/" + trimmed(readFile(temp.path() / "child")) + "/stat";
+  auto ended = [&] {
+    std::ifstream in(stat);
+    std::string pid, name, state;
+    return !(in >> pid >> name >> state) || state == "Z";
+  };
+  for (int i = 0; i < 100 && !ended(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(ended()) << "the program's own child outlived the stop";
 }
 
 }  // namespace

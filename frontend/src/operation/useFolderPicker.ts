@@ -1,6 +1,7 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
 import { SelectInstallFolder } from '../bridge/app';
 import { settle } from './records';
+import { useMountedRef } from './useMountedRef';
 
 export interface FolderPicker {
   /** The text of the last failed picker, until the next pick or `clearError`. */
@@ -13,13 +14,7 @@ export interface FolderPicker {
 /** The back end's folder dialog, as the install dialog and the settings' folder field use it. */
 export function useFolderPicker(): FolderPicker {
   const [error, setError] = useState<string | null>(null);
-  const mounted = useRef(false);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const mounted = useMountedRef();
 
   const pick = useCallback(async () => {
     setError(null);

@@ -6,6 +6,7 @@ import {
   type CompatibilityLayers,
 } from '../../bridge/app';
 import { compatibilityLayersRecord, settle } from '../../operation/records';
+import { useMountedRef } from '../../operation/useMountedRef';
 
 /** What the back end takes for Automatic. */
 export const AUTOMATIC_LAYER = 'auto';
@@ -36,14 +37,7 @@ export function useCompatibilityLayer(): CompatibilityLayerControl {
   const [browseError, setBrowseError] = useState<string | null>(null);
   // One change at a time: the control is disabled meanwhile, this also stops a click slipping in first.
   const working = useRef(false);
-  const mounted = useRef(false);
-
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const mounted = useMountedRef();
 
   useEffect(() => {
     let live = true;

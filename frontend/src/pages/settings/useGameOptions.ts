@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { GetGameOpts, ResetGameOptsDefaults, SetGameOpt } from '../../bridge/app';
 import { errorText, settle } from '../../operation/records';
 import { DEFAULT_GAME_OPTIONS, createLatestWriter, optionsFrom, type GameOptionValues } from './gameOptions';
+import { useMountedRef } from '../../operation/useMountedRef';
 
 type Option = keyof GameOptionValues;
 
@@ -34,13 +35,7 @@ export function useGameOptions(installed: boolean): GameOptionsControl {
   const stored = useRef<GameOptionValues>(DEFAULT_GAME_OPTIONS);
   // Counts the player's changes of each option, so a late read does not undo a newer change.
   const changes = useRef<Record<Option, number>>({ scale: 0, volume: 0, autoSave: 0 });
-  const mounted = useRef(false);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const mounted = useMountedRef();
 
   /** Shows `fields` of an answered options map (all three when none are named). */
   const show = useCallback((answer: unknown, fields?: Option[]) => {

@@ -4,6 +4,7 @@ import { getEnvironment } from '../../bridge/shell';
 import { STORAGE_KEYS, readFlag, writeFlag } from '../../bridge/storage';
 import { changeLanguage } from '../../i18n/setup';
 import { settle } from '../../operation/records';
+import { useMountedRef } from '../../operation/useMountedRef';
 
 export interface GeneralSettingsControl {
   platform: string | null;
@@ -33,13 +34,7 @@ export function useGeneralSettings(): GeneralSettingsControl {
   const [autoUpdate, setAutoUpdateState] = useState(() => readFlag(STORAGE_KEYS.autoUpdate));
   const [multiInstance, setMultiInstanceState] = useState(() => readFlag(STORAGE_KEYS.multiInstance));
 
-  const mounted = useRef(false);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const mounted = useMountedRef();
 
   useEffect(() => {
     let live = true;
