@@ -1,5 +1,6 @@
 #include "install/download_game.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -67,6 +68,13 @@ void installArchive(const fs::path& installDir, const std::string& url, const st
   downloadArchive(archive, url, digest, progress, stop, resume);
 
   platform::makeFolders(installDir);
+  // What the installed version put there, for what the new one no longer has. A record that
+  // cannot be read only leaves those files behind, as installs always did.
+  std::vector<ArchivedFile> previous;
+  try {
+    previous = readFilesManifest(installDir).value_or(previous);
+  } catch (const std::exception&) {
+  }
   // The marker goes only once the archive reads as a zip: a download that brought something else
   // (an error page, an empty answer) leaves the installed game as it was. The old record of
   // installed files goes with it: it describes what is being overwritten.
@@ -77,6 +85,13 @@ void installArchive(const fs::path& installDir, const std::string& url, const st
         fs::remove(installDir / kVersionMarker);
         removeFilesManifest(installDir);
       });
+  // Files of the old version that the new one does not have would stay as strays the game may
+  // still load, and that an uninstall, going by the new record, would take for the player's.
+  std::erase_if(previous, [&files](const ArchivedFile& old) {
+    return std::any_of(files.begin(), files.end(),
+                       [&old](const ArchivedFile& now) { return now.path == old.path; });
+  });
+  removeInstalledFiles(installDir, previous, stop);
   writeFilesManifest(installDir, files);
   writeVersionMarker(installDir, version);
   ensureGameOptsDefaults(installDir);

@@ -196,11 +196,6 @@ void moveInstallDir(EventSink& events, const std::string& newDir, std::stop_toke
 
 namespace {
 
-bool inKeepSet(const fs::path& relative) {
-  const std::string first = utf8FromPath(*relative.begin());
-  return std::find(uninstallKeepSet.begin(), uninstallKeepSet.end(), first) != uninstallKeepSet.end();
-}
-
 // Every entry but the keep-set, the version marker last: an uninstall that stops half-way still
 // reads as an installation, and calling it again finishes it.
 void removeAllButKeepSet(const fs::path& folder, const std::stop_token& stop) {
@@ -211,43 +206,7 @@ void removeAllButKeepSet(const fs::path& folder, const std::stop_token& stop) {
                         [](const fs::path& e) { return e.filename() != kVersionMarker; });
   for (const fs::path& entry : entries) {
     throwIfStopped(stop);
-    if (!inKeepSet(entry.filename())) fs::remove_all(entry);
-  }
-}
-
-// The recorded files and what the installation writes beside them, then the folders left empty,
-// deepest first; never a folder reached through a link, nor anything under the keep-set.
-void removeRecordedFiles(const fs::path& folder, const std::vector<ArchivedFile>& files,
-                         const std::stop_token& stop) {
-  const fs::path base = cleanPath(folder);
-  const fs::path realBase = resolved(folder);
-  std::vector<fs::path> targets;
-  for (const ArchivedFile& file : files) {
-    const fs::path target = archiveTarget(base, file.path);
-    if (!inKeepSet(target.lexically_relative(base))) targets.push_back(target);
-  }
-  for (const std::string_view own : {kGameOptionsFile, kVersionMarker, kFilesManifest}) {
-    targets.push_back(base / pathFromUtf8(std::string(own)));
-  }
-  std::vector<fs::path> parents;
-  for (const fs::path& target : targets) {
-    throwIfStopped(stop);
-    // A folder swapped for a link since the install would lead outside: left alone.
-    if (!isSameOrInside(realBase, resolved(target.parent_path()))) continue;
-    fs::remove(target);
-    for (fs::path parent = target.parent_path(); parent != base && parent.has_relative_path();
-         parent = parent.parent_path()) {
-      parents.push_back(parent);
-    }
-  }
-  // Deepest first: a folder emptied by its children's removal goes too.
-  std::sort(parents.begin(), parents.end(), [](const fs::path& a, const fs::path& b) {
-    return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
-  });
-  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-  for (const fs::path& parent : parents) {
-    std::error_code notEmpty;
-    if (fs::is_directory(fs::symlink_status(parent, notEmpty))) fs::remove(parent, notEmpty);
+    if (!inUninstallKeepSet(entry.filename())) fs::remove_all(entry);
   }
 }
 
@@ -281,8 +240,19 @@ UninstallReport uninstallGame(std::stop_token stop) {
     removeAllButKeepSet(folder, stop);
     return {.wasInstalled = true, .keptFiles = filesBelow(folder)};
   }
-  removeRecordedFiles(folder, *files, stop);
+  removeInstalledFiles(folder, *files, stop);
+  // What the install writes beside its files, the record last: an uninstall that stops before
+  // still reads as an installation, and running it again finishes it.
+  for (const std::string_view own : {kGameOptionsFile, kVersionMarker, kFilesManifest}) {
+    fs::remove(folder / pathFromUtf8(std::string(own)));
+  }
   return {.wasInstalled = true, .keptFiles = filesBelow(folder)};
+}
+
+bool inUninstallKeepSet(const fs::path& relative) {
+  if (relative.empty()) return false;
+  const std::string first = utf8FromPath(*relative.begin());
+  return std::find(uninstallKeepSet.begin(), uninstallKeepSet.end(), first) != uninstallKeepSet.end();
 }
 
 void openInstallFolder() { platform::openInFileManager(pathFromUtf8(resolveInstallDir())); }

@@ -16,6 +16,9 @@ namespace quorvalix {
 inline constexpr std::array<std::string_view, 3> uninstallKeepSet{"Saves", "GlobalHallOfFame.dat",
                                                                   "GlobalPokedex.dat"};
 
+// Whether `relative` (a path relative to the install folder) lies in the keep-set. Thread-safe.
+bool inUninstallKeepSet(const std::filesystem::path& relative);
+
 // Moves every file of the install folder to `newDir` with one "install:migration-progress" per
 // file, removes the old folder and records the new one. Refuses, before touching anything, a
 // target that overlaps the current folder, a root, the home folder, and a non-empty folder that

@@ -17,6 +17,7 @@
 #include "game/processes.hpp"
 #include "install/download_game.hpp"
 #include "install/events.hpp"
+#include "install/folder_actions.hpp"
 #include "install/paths.hpp"
 #include "jobs/job_runner.hpp"
 #include "platform/game_processes.hpp"
@@ -130,6 +131,37 @@ std::optional<std::vector<ArchivedFile>> readFilesManifest(const fs::path& insta
     throw std::runtime_error(std::string(kDamagedManifest));
   }
   return files;
+}
+
+void removeInstalledFiles(const fs::path& installDir, const std::vector<ArchivedFile>& files,
+                          const std::stop_token& stop) {
+  const fs::path base = cleanPath(installDir);
+  std::error_code unresolved;
+  const fs::path realBase = fs::weakly_canonical(base, unresolved);
+  std::vector<fs::path> parents;
+  for (const ArchivedFile& file : files) {
+    throwIfStopped(stop);
+    const fs::path target = archiveTarget(base, file.path);
+    if (target.empty() || inUninstallKeepSet(target.lexically_relative(base))) continue;
+    // A folder swapped for a link since the install would lead outside: left alone.
+    std::error_code outside;
+    const fs::path realParent = fs::weakly_canonical(target.parent_path(), outside);
+    if (outside || unresolved || !isSameOrInside(realBase, realParent)) continue;
+    fs::remove(target);
+    for (fs::path parent = target.parent_path(); parent != base && parent.has_relative_path();
+         parent = parent.parent_path()) {
+      parents.push_back(parent);
+    }
+  }
+  // Deepest first: a folder emptied by its children's removal goes too.
+  std::sort(parents.begin(), parents.end(), [](const fs::path& a, const fs::path& b) {
+    return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+  });
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  for (const fs::path& parent : parents) {
+    std::error_code notEmpty;
+    if (fs::is_directory(fs::symlink_status(parent, notEmpty))) fs::remove(parent, notEmpty);
+  }
 }
 
 GameFilesReport verifyFolder(const fs::path& installDir,

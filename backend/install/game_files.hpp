@@ -49,6 +49,14 @@ void removeFilesManifest(const std::filesystem::path& installDir);
 // installed files: <path>" when a path would lead outside the folder. Thread-safe.
 std::optional<std::vector<ArchivedFile>> readFilesManifest(const std::filesystem::path& installDir);
 
+// Removes `files` (paths of a record) from `installDir` and then the folders they leave empty,
+// deepest first; never anything under the uninstall keep-set, nor a file reached through a folder
+// that a link has put outside the install folder. A file already gone is no error. A stop request
+// ends it between two files with JobStopped. Throws the system's error. Thread-safe for different
+// folders.
+void removeInstalledFiles(const std::filesystem::path& installDir,
+                          const std::vector<ArchivedFile>& files, const std::stop_token& stop = {});
+
 // Checks every file of the record: size first, then CRC-32, on `threads` threads. `progress` gets
 // the percent of the recorded bytes done, whenever it grows, one call at a time. A stop request
 // ends the check between two files with JobStopped. Without a record: hasManifest false and

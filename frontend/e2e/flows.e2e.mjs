@@ -348,6 +348,11 @@ describe('player flows against the local release service', () => {
     } finally {
       fs.rmSync(game, { force: true });
       fs.renameSync(linuxGame, game);
+      // Wine keeps a folder of its own in the temporary folder it was given (the launcher's,
+      // passed on to the game): not the launcher's to clean, but later flows count what is there.
+      for (const entry of fs.readdirSync(profile.temporary)) {
+        if (entry.startsWith('wine-')) fs.rmSync(path.join(profile.temporary, entry), { recursive: true, force: true });
+      }
     }
   });
 

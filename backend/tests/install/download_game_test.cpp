@@ -83,6 +83,31 @@ TEST_F(DownloadGameTest, InstallsTheNewestArchiveWithProgressThenDone) {
   EXPECT_TRUE(temporaryFiles().empty());
 }
 
+TEST_F(DownloadGameTest, AnUpdateRemovesWhatTheNewVersionNoLongerHasAndNothingElse) {
+  auto serve = [&](const std::string& path, const std::vector<ZipItem>& items) {
+    const fs::path zip = temp.path() / "built.zip";
+    makeZip(zip, items);
+    server.answer(path, 200, readFile(zip), "application/zip");
+  };
+  serve("/v1.zip", {{"Quorvalix.exe", "one"},
+                    {"Data/maps/region-1.map", "old map"},
+                    {"Data/old/only-in-one.txt", "gone in two"},
+                    {"Saves/readme.txt", "shipped with one"}});
+  serve("/v2.zip", {{"Quorvalix.exe", "two"}, {"Data/maps/region-2.map", "new map"}});
+  const auto noProgress = [](std::string_view, std::int64_t) {};
+  installArchive(game, server.base() + "/v1.zip", "", "1.0.0", noProgress);
+  writeFile(game / "Data" / "maps" / "my-map.map", "the player's");
+  writeFile(game / "Saves" / "slot1.sav", "progress");
+
+  installArchive(game, server.base() + "/v2.zip", "", "2.0.0", noProgress);
+  EXPECT_FALSE(fs::exists(game / "Data" / "maps" / "region-1.map"));
+  EXPECT_FALSE(fs::exists(game / "Data" / "old"));  // emptied, so gone
+  EXPECT_EQ(readFile(game / "Data" / "maps" / "region-2.map"), "new map");
+  EXPECT_EQ(readFile(game / "Data" / "maps" / "my-map.map"), "the player's");
+  EXPECT_EQ(readFile(game / "Saves" / "readme.txt"), "shipped with one");  // the saves' folder is kept
+  EXPECT_EQ(readFile(game / "Saves" / "slot1.sav"), "progress");
+}
+
 TEST_F(DownloadGameTest, WithoutAnnouncedLengthEveryDownloadStepReadsZero) {
   server.routes().Get("/chunked.zip", [this](const httplib::Request&, httplib::Response& response) {
     response.set_chunked_content_provider("application/zip", [this](size_t offset, httplib::DataSink& sink) {
