@@ -375,8 +375,9 @@ describe('player flows against the local release service', () => {
     const folder = installFolder();
     assert.equal(read(folder, 'version.txt'), '1.2.0');
     assert.equal(read(folder, 'Data', 'release.txt'), '1.2.0');
-    // Files the new release no longer has stay; the options the player had stay too.
-    assert.ok(fs.existsSync(path.join(folder, 'Data', 'maps', 'region-2.map')));
+    // A file of the old release that the new one no longer has goes; the options the player had
+    // stay.
+    assert.ok(!fs.existsSync(path.join(folder, 'Data', 'maps', 'region-2.map')));
     assert.ok(fs.existsSync(path.join(folder, 'Data', 'maps', 'region-3.map')));
     assert.match(read(folder, '.gameopts'), /--scale=2\n/);
   });
