@@ -386,6 +386,12 @@ describe('player flows against the local release service', () => {
     await s.navigate('Settings');
     await s.waitForElement('.settings-panel');
     await s.shot('5-settings-general');
+    // The compatibility layer's row, further down: Automatic names the Wine found here.
+    await s.waitForElement('.settings-compat-layer', 'Automatic (/usr/bin/wine)');
+    await s.script("document.querySelector('.settings-compat-layer').scrollIntoView({ block: 'nearest' });");
+    await sleep(300); // the scroll has settled
+    await s.shot('5-settings-compatibility-layer');
+    await s.script("document.querySelector('.settings-panel .hud-tabs').scrollIntoView({ block: 'start' });");
     try {
       await chooseFromDropdown(s, 'Language', 'Français');
       await s.waitFor('the sidebar in French', async () =>
