@@ -67,14 +67,7 @@ std::string loadConfig() {
 void saveConfig(const std::string& installDir) {
   // Never in place: a crash must not leave a half-written file, and an overlapping read sees the
   // old file or the new one.
-  platform::replaceFile(configFilePath(), fs::perms(0644), [&installDir](const fs::path& staging) {
-    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-    out << encodeConfig(installDir);
-    out.close();
-    if (!out) {
-      throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(staging));
-    }
-  });
+  platform::replaceFileWithText(configFilePath(), fs::perms(0644), encodeConfig(installDir));
 }
 
 fs::path legacyInstallDir() {

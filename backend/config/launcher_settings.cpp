@@ -63,14 +63,7 @@ void saveLauncherSetting(std::string_view name, const Json& value) {
     values[std::string(name)] = value;
   }
   const std::string text = values.dump(2) + "\n";
-  platform::replaceFile(launcherSettingsPath(), fs::perms(0644), [&text](const fs::path& staging) {
-    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(staging));
-    }
-  });
+  platform::replaceFileWithText(launcherSettingsPath(), fs::perms(0644), text);
 }
 
 }  // namespace quorvalix

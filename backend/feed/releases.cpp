@@ -151,12 +151,8 @@ void keepList(const std::string& url, const KeptList& list) {
   try {
     const fs::path file = keptListFile(url);
     platform::makeFolders(file.parent_path());
-    platform::replaceFile(file, fs::perms(0644), [&](const fs::path& staging) {
-      std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-      out << Json{{"url", url}, {"etag", list.etag}, {"body", list.body}}.dump();
-      out.close();
-      if (!out) throw std::runtime_error("cannot write the kept release list");
-    });
+    platform::replaceFileWithText(file, fs::perms(0644),
+                                  Json{{"url", url}, {"etag", list.etag}, {"body", list.body}}.dump());
   } catch (const std::exception&) {
   }
 }

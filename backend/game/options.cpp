@@ -74,14 +74,7 @@ std::string formatGameOpts(const GameOpts& opts) {
 
 void writeGameOpts(const fs::path& folder, const GameOpts& opts) {
   const std::string text = formatGameOpts(opts);
-  platform::replaceFile(folder / kGameOptionsFile, fs::perms(0644), [&text](const fs::path& staging) {
-    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(staging));
-    }
-  });
+  platform::replaceFileWithText(folder / kGameOptionsFile, fs::perms(0644), text);
 }
 
 void ensureGameOptsDefaults(const fs::path& folder) {

@@ -30,14 +30,7 @@ void emitProgress(EventSink& events, std::string_view stage, std::int64_t percen
 }
 
 void writeVersionMarker(const fs::path& installDir, const std::string& version) {
-  platform::replaceFile(installDir / kVersionMarker, fs::perms(0644), [&version](const fs::path& staging) {
-    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-    out << version;
-    out.close();
-    if (!out) {
-      throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(staging));
-    }
-  });
+  platform::replaceFileWithText(installDir / kVersionMarker, fs::perms(0644), version);
 }
 
 }  // namespace

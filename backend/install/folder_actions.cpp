@@ -169,9 +169,7 @@ void moveInstallDir(EventSink& events, const std::string& newDir, std::stop_toke
     throw std::runtime_error("the game is currently running, close it before moving the installation");
   }
   platform::makeFolders(target);
-  platform::replaceFile(target / kMoveMarker, fs::perms(0644), [&current](const fs::path& staging) {
-    std::ofstream(staging, std::ios::binary) << utf8FromPath(current);
-  });
+  platform::replaceFileWithText(target / kMoveMarker, fs::perms(0644), utf8FromPath(current));
 
   std::vector<fs::path> files;
   collectFiles(current, files);

@@ -94,14 +94,7 @@ void writeFilesManifest(const fs::path& installDir, const std::vector<ArchivedFi
     list.push_back(Json{{"path", file.path}, {"size", file.size}, {"crc32", file.crc}});
   }
   const std::string text = Json{{"files", std::move(list)}}.dump(1);
-  platform::replaceFile(installDir / kFilesManifest, fs::perms(0644), [&text](const fs::path& staging) {
-    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-    out << text << '\n';
-    out.close();
-    if (!out) {
-      throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(staging));
-    }
-  });
+  platform::replaceFileWithText(installDir / kFilesManifest, fs::perms(0644), text + '\n');
 }
 
 void removeFilesManifest(const fs::path& installDir) { fs::remove(installDir / kFilesManifest); }

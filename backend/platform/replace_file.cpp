@@ -1,9 +1,12 @@
 #include "platform/replace_file.hpp"
 
+#include <cerrno>
+#include <fstream>
 #include <random>
 #include <string>
 #include <system_error>
 
+#include "core/text.hpp"
 #include "platform/files.hpp"
 
 namespace fs = std::filesystem;
@@ -23,6 +26,17 @@ void replaceFile(const fs::path& target, fs::perms permissions,
     fs::remove(staging, ignored);
     throw;
   }
+}
+
+void replaceFileWithText(const fs::path& target, fs::perms permissions, std::string_view text) {
+  replaceFile(target, permissions, [text](const fs::path& staging) {
+    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+      throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(staging));
+    }
+  });
 }
 
 }  // namespace quorvalix::platform

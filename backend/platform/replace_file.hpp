@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 namespace quorvalix::platform {
 
@@ -10,5 +11,10 @@ namespace quorvalix::platform {
 // targets.
 void replaceFile(const std::filesystem::path& target, std::filesystem::perms permissions,
                  const std::function<void(const std::filesystem::path& staging)>& write);
+
+// replaceFile with `text` as the new contents, exactly as given. Throws "write <file>: <system's
+// text>" when the new file cannot be written whole. Thread-safe for different targets.
+void replaceFileWithText(const std::filesystem::path& target, std::filesystem::perms permissions,
+                         std::string_view text);
 
 }  // namespace quorvalix::platform

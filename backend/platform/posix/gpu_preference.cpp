@@ -70,12 +70,7 @@ void storeGpuPreference(const fs::path& storeFolder, const fs::path& executable,
     store.erase(utf8FromPath(executable));
   }
   const std::string text = store.dump(2) + "\n";
-  replaceFile(path, fs::perms(0644), [&text](const fs::path& staging) {
-    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) throw std::system_error(errno, std::generic_category(), "write " + staging.string());
-  });
+  replaceFileWithText(path, fs::perms(0644), text);
 }
 
 std::vector<std::pair<std::string, std::string>> gpuPreferenceEnvironment(
