@@ -1,10 +1,27 @@
 #pragma once
 // Small text helpers shared by the modules.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace quorvalix {
+
+// `text` with the ASCII capitals A to Z made small; every other byte as it is (no locale: protocol
+// names, file extensions and image names compare this way).
+inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline std::string asciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = asciiLower(c);
+  return lower;
+}
+
+// Whether `a` and `b` are the same but for the letter case of A to Z.
+inline bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return asciiLower(x) == asciiLower(y);
+         });
+}
 
 // `text` without spaces, tabs and line ends at either end.
 inline std::string_view trimSpace(std::string_view text) {

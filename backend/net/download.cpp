@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/text.hpp"
 #include "net/http_client.hpp"
 #include "net/background_sha256.hpp"
 
@@ -29,17 +30,11 @@ struct WrongRange : std::runtime_error {
   WrongRange() : std::runtime_error("download failed: HTTP 206") {}
 };
 
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 // The hex digits of a "sha256:<hex>" digest, lower case; nothing for no digest or another kind.
 std::optional<std::string> expectedSha256(std::string_view digest) {
   constexpr std::string_view kKind = "sha256:";
-  if (!lowerCase(digest.substr(0, kKind.size())).starts_with(kKind)) return std::nullopt;
-  return lowerCase(digest.substr(kKind.size()));
+  if (!asciiLower(digest.substr(0, kKind.size())).starts_with(kKind)) return std::nullopt;
+  return asciiLower(digest.substr(kKind.size()));
 }
 
 // The first byte and the file's whole length from "bytes <first>-<last>/<length>"; -1 for what

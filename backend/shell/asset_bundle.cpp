@@ -1,4 +1,5 @@
 #include "shell/asset_bundle.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -38,9 +39,7 @@ std::string_view mimeTypeFor(std::string_view path) {
   if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
     return "application/octet-stream";
   }
-  std::string extension(path.substr(dot));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = asciiLower(path.substr(dot));
   for (const auto& [ext, type] : kTypes) {
     if (ext == extension) return type;
   }

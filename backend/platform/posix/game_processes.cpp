@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/text.hpp"
 #include "platform/posix/os_error.hpp"
 
 namespace fs = std::filesystem;
@@ -24,12 +25,6 @@ namespace fs = std::filesystem;
 namespace quorvalix::platform {
 
 namespace {
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // The folder as the kernel writes executable paths (absolute, links resolved), ended with a
 // separator so that a sibling whose name merely extends it (Game2 beside Game) never matches.
@@ -108,7 +103,7 @@ std::vector<pid_t> matchingProcesses(std::span<const std::string_view> names,
     if (!executable.starts_with(prefix)) continue;
     const std::string_view fileName = std::string_view(executable).substr(executable.rfind('/') + 1);
     if (std::any_of(names.begin(), names.end(),
-                    [&](std::string_view name) { return equalIgnoringCase(fileName, name); })) {
+                    [&](std::string_view name) { return equalIgnoringAsciiCase(fileName, name); })) {
       found.push_back(static_cast<pid_t>(std::stol(std::string(id))));
     }
   }
