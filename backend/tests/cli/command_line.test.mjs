@@ -138,6 +138,40 @@ test('install reports its progress as the page\'s events, then the result', asyn
   assert.match(update.stdout, /up to date/);
 });
 
+test('install --version installs an older release, named with or without its "v"; update brings the newest again', async () => {
+  const newest = await newestGame();
+  const older = (await (await fetch(`${service.url}/repos/${JSON.parse(fs.readFileSync(CONFIG, 'utf8')).gameRepo}/releases`,
+    { headers: { Connection: 'close' } })).json())[1].tag_name.replace(/^v/, '');
+  fs.mkdirSync(path.join(game(), 'Saves'), { recursive: true });
+  fs.writeFileSync(path.join(game(), 'Saves', 'slot1.sav'), 'hero at level 12');
+
+  const plain = await run(['install', '--version', older]);
+  assert.equal(plain.code, 0, plain.stderr);
+  assert.equal(plain.stdout.trim().split('\n').at(-1), `installed the game ${older} in ${game()}`);
+  assert.equal(fs.readFileSync(path.join(game(), 'version.txt'), 'utf8'), older);
+  assert.equal(fs.readFileSync(path.join(game(), 'Saves', 'slot1.sav'), 'utf8'), 'hero at level 12');
+  const [status] = jsonLines((await run(['status', '--json'])).stdout);
+  assert.equal(status.result.gameUpdateAvailable, true);
+
+  const json = await run(['--json', 'install', '--version', `v${older}`]);
+  assert.equal(json.code, 0, json.stderr);
+  assert.deepEqual(jsonLines(json.stdout).at(-1), { ok: true, result: { gameVersion: older, installDir: game() } });
+
+  // A tag the feed does not have: exit status 1 and the back end's text, nothing changed.
+  const missing = await run(['install', '--version', 'v0.0.42']);
+  assert.equal(missing.code, 1);
+  assert.equal(missing.stderr, 'no game release v0.0.42\n');
+  assert.equal(fs.readFileSync(path.join(game(), 'version.txt'), 'utf8'), older);
+  assert.deepEqual(temporaryFiles(), []);
+  // No tag after --version is a usage error; the program's own --version still answers.
+  assert.equal((await run(['install', '--version'])).code, 2);
+  assert.match((await run(['--version'])).stdout, /^quorvalix \d/);
+
+  const update = await run(['update']);
+  assert.equal(update.code, 0, update.stderr);
+  assert.equal(fs.readFileSync(path.join(game(), 'version.txt'), 'utf8'), newest);
+});
+
 test('launch starts the sample game and stop ends it', async () => {
   assert.equal((await run(['install'])).code, 0);
   // Ends with the command, although the game it started runs on: the game holds none of its pipes.
