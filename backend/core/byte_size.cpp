@@ -15,7 +15,7 @@ std::string byteSizeText(double bytes) {
   }
   int unit = 0;
   // 999,960 bytes would print as "1000.0 kB" after rounding: it is "1.0 MB".
-  while (unit < kLast && bytes >= 999.95) {
+  while (unit == 0 || (unit < kLast && bytes >= 999.95)) {
     bytes /= 1000;
     ++unit;
   }

@@ -67,6 +67,7 @@ class AppGameVersion : public ::testing::Test, protected PlayerProfile {
 
 TEST_F(AppGameVersion, InstallsAnOlderReleaseKeepingTheSavesAndTheUpdateCheckOffersTheNewest) {
   ASSERT_TRUE(call("DownloadGame").ok);
+  fs::create_directories(game / "Saves");
   writeFile(game / "Saves" / "slot1.sav", "hero at level 12");
   const std::size_t newestEvents = ctx.eventsNamed(kDownloadProgressEvent).size();
 
