@@ -1,5 +1,6 @@
 // The command line program against the local release service, each test on a fresh player profile:
-// status, an install with its progress as JSON, launch and stop of the sample game, the game
+// status, an install with its progress as JSON, an older release installed with --version, an
+// install refused for want of disk space, launch and stop of the sample game, the game
 // options, the uninstall confirmation, usage errors and their texts, Ctrl-C and a closed pipe during
 // an install, what the feed sends (an error page, release notes) shown safely on a terminal,
 // exclusive work shared with another launcher process, launches side by side, uninstall keeping
@@ -170,6 +171,30 @@ test('install --version installs an older release, named with or without its "v"
   const update = await run(['update']);
   assert.equal(update.code, 0, update.stderr);
   assert.equal(fs.readFileSync(path.join(game(), 'version.txt'), 'utf8'), newest);
+});
+
+test('install short of disk space is refused at once: exit status 1, the sizes and the folder, nothing written', async (t) => {
+  if (process.getuid?.() !== 0) {
+    t.skip('needs root to mount a small file system (CI runs as root)');
+    return;
+  }
+  const small = path.join(profile, 'small');
+  fs.mkdirSync(small);
+  assert.equal(spawnSync('mount', ['-t', 'tmpfs', '-o', 'size=2m', 'tmpfs', small]).status, 0);
+  try {
+    const folder = path.join(small, 'Game');
+    fs.writeFileSync(path.join(profile, 'config', 'QuorvalixLauncher', 'config.json'), JSON.stringify({ installDir: folder }));
+
+    const refused = await run(['install']);
+    assert.equal(refused.code, 1);
+    assert.match(refused.stderr, new RegExp(`^not enough disk space: \\d+\\.\\d MB needed, \\d+\\.\\d [kM]B free on ${folder}\n$`));
+    assert.equal(refused.stdout, '');
+    assert.deepEqual(fs.existsSync(folder) ? fs.readdirSync(folder) : [], []);
+    assert.deepEqual(temporaryFiles(), []);
+  } finally {
+    // Before the profile goes with the rest of the test's folder.
+    spawnSync('umount', [small]);
+  }
 });
 
 test('launch starts the sample game and stop ends it', async () => {
