@@ -8,6 +8,12 @@ void App::DownloadGame() {
   });
 }
 
+void App::DownloadGameVersion(const std::string& tag) {
+  changeInstallFolder([this, &tag](std::stop_token stop) {
+    downloadGameVersion(shell(), feed_.apiBase, feed_.gameRepo, tag, std::move(stop));
+  });
+}
+
 void App::MoveInstallDir(const std::string& newDir) {
   changeInstallFolder([this, &newDir](std::stop_token stop) {
     moveInstallDir(shell(), newDir, std::move(stop));

@@ -67,6 +67,8 @@ class App {
   std::string GetInstallDir() const { return resolveInstallDir(); }
   std::string GetGameVersion() const { return installedGameVersion(); }
   void DownloadGame();
+  // DownloadGame for the release tagged `tag`, older or newer than the installed one.
+  void DownloadGameVersion(const std::string& tag);
   void MoveInstallDir(const std::string& newDir);
   void UninstallGame() { uninstall(); }
   // An install or move under a check would make its report meaningless: the check shares the

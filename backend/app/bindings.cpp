@@ -26,6 +26,7 @@ constexpr auto kAppOperations = std::make_tuple(
     Bound{"GetInstallDir", &App::GetInstallDir},
     Bound{"GetGameVersion", &App::GetGameVersion},
     Bound{"DownloadGame", &App::DownloadGame},
+    Bound{"DownloadGameVersion", &App::DownloadGameVersion},
     Bound{"MoveInstallDir", &App::MoveInstallDir},
     Bound{"UninstallGame", &App::UninstallGame},
     Bound{"VerifyGameFiles", &App::VerifyGameFiles},

@@ -35,6 +35,7 @@ struct Options {
   std::string runnerPath;
   bool json = false;
   std::string installDir;
+  std::string gameVersion;  // install --version: a release's tag; empty for the newest
   std::string moveTarget;
   bool yes = false;
   std::string option;
@@ -130,15 +131,27 @@ Outcome status(App& app) {
   return {std::move(result), std::move(m)};
 }
 
-// Installs the newest game, as the Home page's install run does after any move: the archive's size
-// is read first for the transfer rate.
-Outcome install(App& app, ConsoleContext& console) {
+// The size of the archive of the release tagged `tag`; -1 when unknown.
+std::int64_t archiveSizeOf(const std::vector<Release>& releases, const std::string& tag) {
+  const Release* release = releaseTagged(releases, tag);
+  const ReleaseAsset* archive = release ? gameArchiveOf(*release) : nullptr;
+  return archive ? archive->Size : -1;
+}
+
+// Installs the newest game, or the release tagged `tag`, as the Home page's install run (or the
+// changelog's) does after any move: the archive's size is read first for the transfer rate.
+Outcome install(App& app, ConsoleContext& console, const std::string& tag = {}) {
   try {
-    console.expectDownloadOf(app.GetGameVersionCheck().DownloadSize);
+    console.expectDownloadOf(tag.empty() ? app.GetGameVersionCheck().DownloadSize
+                                         : archiveSizeOf(app.GetGameReleases(), tag));
   } catch (const std::exception&) {
     // The install reports the feed's failure itself.
   }
-  app.DownloadGame();
+  if (tag.empty()) {
+    app.DownloadGame();
+  } else {
+    app.DownloadGameVersion(tag);
+  }
   console.finishLine();
   const std::string version = app.GetGameVersion();
   const std::string folder = app.GetInstallDir();
@@ -146,7 +159,8 @@ Outcome install(App& app, ConsoleContext& console) {
           "installed the game " + version + " in " + folder};
 }
 
-Outcome installInto(App& app, ConsoleContext& console, const std::string& dir) {
+Outcome installInto(App& app, ConsoleContext& console, const std::string& dir,
+                    const std::string& tag) {
   if (!dir.empty()) {
     const std::string target = absoluteFolder(dir);
     if (pathFromUtf8(target) != pathFromUtf8(app.GetInstallDir()).lexically_normal()) {
@@ -154,7 +168,7 @@ Outcome installInto(App& app, ConsoleContext& console, const std::string& dir) {
       console.finishLine();
     }
   }
-  return install(app, console);
+  return install(app, console, tag);
 }
 
 Outcome update(App& app, ConsoleContext& console) {
@@ -323,10 +337,17 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
       "Show the install folder, the installed and newest game versions, whether the game runs, the "
       "launcher's and the newest launcher's versions, and whether the release feed answers",
       [](App& app, ConsoleContext&) { return status(app); });
-  add("install", "Install the newest game (again), into DIR when given (the game moves there first)",
-      [&o](App& app, ConsoleContext& c) { return installInto(app, c, o.installDir); })
-      ->add_option("--dir", o.installDir, "Install folder to use")
-      ->type_name("DIR");
+  CLI::App* installing = add(
+      "install",
+      "Install the newest game (again), or the release TAG, into DIR when given (the game moves "
+      "there first); the saves are kept",
+      [&o](App& app, ConsoleContext& c) { return installInto(app, c, o.installDir, o.gameVersion); });
+  installing->add_option("--dir", o.installDir, "Install folder to use")->type_name("DIR");
+  installing
+      ->add_option("--version", o.gameVersion,
+                   "Install this game release, older or newer, instead of the newest (its tag, "
+                   "with or without the leading v); update then offers the newest again")
+      ->type_name("TAG");
   add("update", "Install the newest game when it is newer than the installed one",
       [](App& app, ConsoleContext& c) { return update(app, c); });
   add("launch", "Start the game", [](App& app, ConsoleContext&) {

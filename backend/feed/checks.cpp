@@ -35,6 +35,22 @@ void to_json(Json& json, const LauncherVersionCheck& check) {
   addIfSet(json, "signatureUrl", check.SignatureURL);
 }
 
+const ReleaseAsset* gameArchiveOf(const Release& release) {
+  for (const ReleaseAsset& asset : release.Assets) {
+    if (asset.Name.ends_with(".zip")) return &asset;
+  }
+  return nullptr;
+}
+
+const Release* releaseTagged(const std::vector<Release>& releases, std::string_view tag) {
+  const std::string wanted = trimVersion(tag);
+  if (wanted.empty()) return nullptr;
+  for (const Release& release : releases) {
+    if (trimVersion(release.TagName) == wanted) return &release;
+  }
+  return nullptr;
+}
+
 GameVersionCheck pickGameUpdate(std::string installedVersion,
                                 const std::vector<Release>& releases) {
   GameVersionCheck check;
@@ -42,13 +58,10 @@ GameVersionCheck pickGameUpdate(std::string installedVersion,
   if (releases.empty()) return check;
   const Release& latest = releases.front();
   check.LatestVersion = trimVersion(latest.TagName);
-  for (const ReleaseAsset& asset : latest.Assets) {
-    if (asset.Name.ends_with(".zip")) {
-      check.DownloadURL = asset.BrowserDownloadURL;
-      check.DownloadDigest = asset.Digest;
-      check.DownloadSize = asset.Size;
-      break;
-    }
+  if (const ReleaseAsset* archive = gameArchiveOf(latest)) {
+    check.DownloadURL = archive->BrowserDownloadURL;
+    check.DownloadDigest = archive->Digest;
+    check.DownloadSize = archive->Size;
   }
   check.UpdateAvailable = isNewer(check.LatestVersion, check.CurrentVersion);
   check.ReleaseURL = latest.HTMLURL;

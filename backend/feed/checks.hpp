@@ -39,6 +39,13 @@ struct LauncherVersionCheck {
 void to_json(Json& json, const GameVersionCheck& check);
 void to_json(Json& json, const LauncherVersionCheck& check);
 
+// The game archive of a release: its first ".zip" asset; null when it has none.
+const ReleaseAsset* gameArchiveOf(const Release& release);
+
+// The first release tagged `tag`, the tags compared as trimVersion leaves them (so "v1.2.0" and
+// "1.2.0" name the same); null when there is none.
+const Release* releaseTagged(const std::vector<Release>& releases, std::string_view tag);
+
 // The game check against a fetched list, newest first: the first ".zip" asset is the archive.
 GameVersionCheck pickGameUpdate(std::string installedVersion, const std::vector<Release>& releases);
 

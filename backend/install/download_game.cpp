@@ -10,10 +10,12 @@
 #include "platform/replace_file.hpp"
 #include "core/text.hpp"
 #include "feed/checks.hpp"
+#include "feed/versions.hpp"
 #include "game/options.hpp"
 #include "game/processes.hpp"
 #include "install/archive.hpp"
 #include "install/game_files.hpp"
+#include "install/space_check.hpp"
 #include "net/download.hpp"
 #include "platform/folders.hpp"
 #include "platform/game_processes.hpp"
@@ -90,17 +92,43 @@ void installArchive(const fs::path& installDir, const std::string& url, const st
   ensureGameOptsDefaults(installDir);
 }
 
-void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo,
-                  std::stop_token stop, const net::ResumePolicy& resume) {
-  const GameVersionCheck check = checkGameVersion(apiBase, repo, stop);
-  if (check.DownloadURL.empty()) throw std::runtime_error("no downloadable release found for the game");
+namespace {
+
+// What an install and an install of a chosen version share once the archive is known.
+void installGameArchive(EventSink& events, const std::string& url, const std::string& digest,
+                        std::int64_t size, const std::string& version, std::stop_token stop,
+                        const net::ResumePolicy& resume) {
   const fs::path installDir = pathFromUtf8(resolveInstallDir());
-  installArchive(installDir, check.DownloadURL, check.DownloadDigest, check.LatestVersion,
+  requireRoomForArchive(installDir, size, size < 0 ? 0 : static_cast<std::uint64_t>(size));
+  installArchive(installDir, url, digest, version,
                  [&events](std::string_view stage, std::int64_t percent) {
                    emitProgress(events, stage, percent);
                  },
                  stop, resume);
   emitProgress(events, "done", 100);
+}
+
+}  // namespace
+
+void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo,
+                  std::stop_token stop, const net::ResumePolicy& resume) {
+  const GameVersionCheck check = checkGameVersion(apiBase, repo, stop);
+  if (check.DownloadURL.empty()) throw std::runtime_error("no downloadable release found for the game");
+  installGameArchive(events, check.DownloadURL, check.DownloadDigest, check.DownloadSize,
+                     check.LatestVersion, std::move(stop), resume);
+}
+
+void downloadGameVersion(EventSink& events, std::string_view apiBase, std::string_view repo,
+                         const std::string& tag, std::stop_token stop,
+                         const net::ResumePolicy& resume) {
+  if (trimSpace(tag).empty()) throw std::runtime_error("no game release was named");
+  const std::vector<Release> releases = fetchReleases(apiBase, repo, stop);
+  const Release* release = releaseTagged(releases, tag);
+  if (release == nullptr) throw std::runtime_error("no game release " + tag);
+  const ReleaseAsset* archive = gameArchiveOf(*release);
+  if (archive == nullptr) throw std::runtime_error("the game release " + tag + " has no archive");
+  installGameArchive(events, archive->BrowserDownloadURL, archive->Digest, archive->Size,
+                     trimVersion(release->TagName), std::move(stop), resume);
 }
 
 }  // namespace quorvalix

@@ -15,15 +15,27 @@ namespace quorvalix {
 
 // Downloads the newest game archive of `repo` with "downloading" progress, unpacks it over the
 // install folder with "extracting" progress, writes version.txt, fills in missing game options and
-// reports "done", all as "install:download-progress". The temporary archive is gone however it
-// ends. The version marker is removed once the archive reads as a zip, before anything is
-// unpacked, and written once unpacking ended, so an installation cut short (stopped, failed) reads
-// as not installed rather than as the old version; a download that fails, or brings something
-// that is not a zip, leaves the installed game as it was. A broken connection is resumed as
-// `resume` says (tests shorten its pauses). A stop request ends the download or the unpacking
-// early. Thread-safe, but must not overlap another install, move or uninstall.
+// reports "done", all as "install:download-progress". Refuses at once, before any byte of the
+// archive is fetched, when the temporary or the install folder's file system lacks the room
+// (requireRoomForArchive). The temporary archive is gone however it ends. The version marker is
+// removed once the archive reads as a zip, before anything is unpacked, and written once unpacking
+// ended, so an installation cut short (stopped, failed) reads as not installed rather than as the
+// old version; a download that fails, or brings something that is not a zip, leaves the installed
+// game as it was. A broken connection is resumed as `resume` says (tests shorten its pauses). A
+// stop request ends the download or the unpacking early. Thread-safe, but must not overlap another
+// install, move or uninstall.
 void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo,
                   std::stop_token stop = {}, const net::ResumePolicy& resume = {});
+
+// downloadGame for the release of `repo` tagged `tag` (with or without the leading "v"), newest or
+// not: the version marker then names that version, so the update check offers the newest again.
+// Throws "no game release was named" for a blank tag, "no game release <tag>" when the feed has
+// none so tagged, and "the game release <tag> has no archive" when it has no ".zip" asset, before
+// anything is downloaded; then refuses as downloadGame does. Thread-safe, but must not overlap
+// another install, move or uninstall.
+void downloadGameVersion(EventSink& events, std::string_view apiBase, std::string_view repo,
+                         const std::string& tag, std::stop_token stop = {},
+                         const net::ResumePolicy& resume = {});
 
 // Progress of a stage ("downloading", "extracting") of installing an archive, in percent.
 using StageProgress = std::function<void(std::string_view stage, std::int64_t percent)>;

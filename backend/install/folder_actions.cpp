@@ -16,6 +16,7 @@
 #include "core/text.hpp"
 #include "game/processes.hpp"
 #include "install/paths.hpp"
+#include "install/space_check.hpp"
 #include "jobs/job_runner.hpp"
 #include "platform/file_manager.hpp"
 #include "platform/files.hpp"
@@ -107,6 +108,22 @@ void collectFiles(const fs::path& folder, std::vector<fs::path>& files) {
   }
 }
 
+// The bytes of the files below `folder` (links counted as themselves, never followed); nothing
+// when it does not exist.
+std::uint64_t bytesBelow(const fs::path& folder) {
+  std::uint64_t bytes = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code sizeError;
+    if (it->is_regular_file(sizeError) && !it->is_symlink(sizeError)) {
+      const std::uintmax_t size = it->file_size(sizeError);
+      if (!sizeError) bytes += size;
+    }
+  }
+  return bytes;
+}
+
 }  // namespace
 
 namespace {
@@ -168,6 +185,8 @@ void moveInstallDir(EventSink& events, const std::string& newDir, std::stop_toke
   if (gameRunsFrom(current)) {
     throw std::runtime_error("the game is currently running, close it before moving the installation");
   }
+  // On one file system every file is renamed and needs no room; across two, each is copied first.
+  if (!onOneFileSystem(current, target)) requireDiskSpace({{target, bytesBelow(current)}});
   platform::makeFolders(target);
   platform::replaceFileWithText(target / kMoveMarker, fs::perms(0644), utf8FromPath(current));
 

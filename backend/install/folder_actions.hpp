@@ -20,12 +20,13 @@ inline constexpr std::array<std::string_view, 3> uninstallKeepSet{"Saves", "Glob
 bool inUninstallKeepSet(const std::filesystem::path& relative);
 
 // Moves every file of the install folder to `newDir` with one "install:migration-progress" per
-// file, removes the old folder and records the new one. Refuses, before touching anything, a
-// target that overlaps the current folder, a root, the home folder, and a non-empty folder that
-// holds no installation. The version marker goes first, so the old folder stops counting as an
-// installation as soon as the move starts. A failure or a stop request (checked between files)
-// leaves the move resumable: calling it again with the same target finishes it. Thread-safe, but
-// must not overlap another install, move or uninstall.
+// file, removes the old folder and records the new one. Refuses, before touching anything, a target
+// that overlaps the current folder, a root, the home folder, and a non-empty folder that holds no
+// installation; and, across file systems, a target whose file system lacks the room for the
+// folder's files (requireDiskSpace). The version marker goes first, so the old folder stops
+// counting as an installation as soon as the move starts. A failure or a stop request (checked
+// between files) leaves the move resumable: calling it again with the same target finishes it.
+// Thread-safe, but must not overlap another install, move or uninstall.
 void moveInstallDir(EventSink& events, const std::string& newDir, std::stop_token stop = {});
 
 // Renames `source` to `destination`, replacing it; across file systems copies (keeping the

@@ -19,6 +19,7 @@
 #include "install/events.hpp"
 #include "install/folder_actions.hpp"
 #include "install/paths.hpp"
+#include "install/space_check.hpp"
 #include "jobs/job_runner.hpp"
 #include "platform/game_processes.hpp"
 #include "platform/replace_file.hpp"
@@ -258,6 +259,16 @@ GameFilesReport repairGameFiles(EventSink& events, std::string_view apiBase, std
   if (asset == nullptr) {
     throw std::runtime_error("no release of the installed version " + version + " to repair from");
   }
+
+  // The archive, and what is written again; a reinstall writes the whole archive's worth.
+  std::uint64_t rewritten = asset->Size < 0 ? 0 : static_cast<std::uint64_t>(asset->Size);
+  if (before.hasManifest) {
+    rewritten = 0;
+    for (const ArchivedFile& file : readFilesManifest(installDir).value_or(std::vector<ArchivedFile>{})) {
+      if (std::binary_search(damaged.begin(), damaged.end(), file.path)) rewritten += file.size;
+    }
+  }
+  requireRoomForArchive(installDir, asset->Size, rewritten);
 
   const StageProgress progress = [&events](std::string_view stage, std::int64_t percent) {
     emitProgress(events, stage == "extracting" ? "repairing" : stage, percent);

@@ -75,9 +75,10 @@ GameFilesReport verifyGameFiles(EventSink& events, std::stop_token stop = {});
 // returns the check made after. Nothing is downloaded when nothing is damaged. Without a record,
 // reinstalls that version whole, which writes the record. Progress as "install:verify-progress"
 // ("verifying", "downloading", "repairing"). Throws "the game is not installed", "no release of the
-// installed version <v> to repair from", or the download's and the archive's errors; the temporary
-// archive is gone however it ends. Thread-safe, but must not overlap another install, move or
-// uninstall.
+// installed version <v> to repair from", requireRoomForArchive's refusal for the archive and the
+// damaged files' recorded sizes (before the archive is fetched), or the download's and the
+// archive's errors; the temporary archive is gone however it ends. Thread-safe, but must not
+// overlap another install, move or uninstall.
 GameFilesReport repairGameFiles(EventSink& events, std::string_view apiBase, std::string_view repo,
                                 std::stop_token stop = {}, const net::ResumePolicy& resume = {});
 

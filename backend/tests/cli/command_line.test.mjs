@@ -1,5 +1,6 @@
 // The command line program against the local release service, each test on a fresh player profile:
-// status, an install with its progress as JSON, launch and stop of the sample game, the game
+// status, an install with its progress as JSON, an older release installed with --version, an
+// install refused for want of disk space, launch and stop of the sample game, the game
 // options, the uninstall confirmation, usage errors and their texts, Ctrl-C and a closed pipe during
 // an install, what the feed sends (an error page, release notes) shown safely on a terminal,
 // exclusive work shared with another launcher process, launches side by side, uninstall keeping
@@ -136,6 +137,64 @@ test('install reports its progress as the page\'s events, then the result', asyn
   const update = await run(['update']);
   assert.equal(update.code, 0, update.stderr);
   assert.match(update.stdout, /up to date/);
+});
+
+test('install --version installs an older release, named with or without its "v"; update brings the newest again', async () => {
+  const newest = await newestGame();
+  const older = (await (await fetch(`${service.url}/repos/${JSON.parse(fs.readFileSync(CONFIG, 'utf8')).gameRepo}/releases`,
+    { headers: { Connection: 'close' } })).json())[1].tag_name.replace(/^v/, '');
+  fs.mkdirSync(path.join(game(), 'Saves'), { recursive: true });
+  fs.writeFileSync(path.join(game(), 'Saves', 'slot1.sav'), 'hero at level 12');
+
+  const plain = await run(['install', '--version', older]);
+  assert.equal(plain.code, 0, plain.stderr);
+  assert.equal(plain.stdout.trim().split('\n').at(-1), `installed the game ${older} in ${game()}`);
+  assert.equal(fs.readFileSync(path.join(game(), 'version.txt'), 'utf8'), older);
+  assert.equal(fs.readFileSync(path.join(game(), 'Saves', 'slot1.sav'), 'utf8'), 'hero at level 12');
+  const [status] = jsonLines((await run(['status', '--json'])).stdout);
+  assert.equal(status.result.gameUpdateAvailable, true);
+
+  const json = await run(['--json', 'install', '--version', `v${older}`]);
+  assert.equal(json.code, 0, json.stderr);
+  assert.deepEqual(jsonLines(json.stdout).at(-1), { ok: true, result: { gameVersion: older, installDir: game() } });
+
+  // A tag the feed does not have: exit status 1 and the back end's text, nothing changed.
+  const missing = await run(['install', '--version', 'v0.0.42']);
+  assert.equal(missing.code, 1);
+  assert.equal(missing.stderr, 'no game release v0.0.42\n');
+  assert.equal(fs.readFileSync(path.join(game(), 'version.txt'), 'utf8'), older);
+  assert.deepEqual(temporaryFiles(), []);
+  // No tag after --version is a usage error; the program's own --version still answers.
+  assert.equal((await run(['install', '--version'])).code, 2);
+  assert.match((await run(['--version'])).stdout, /^quorvalix \d/);
+
+  const update = await run(['update']);
+  assert.equal(update.code, 0, update.stderr);
+  assert.equal(fs.readFileSync(path.join(game(), 'version.txt'), 'utf8'), newest);
+});
+
+test('install short of disk space is refused at once: exit status 1, the sizes and the folder, nothing written', async (t) => {
+  if (process.getuid?.() !== 0) {
+    t.skip('needs root to mount a small file system (CI runs as root)');
+    return;
+  }
+  const small = path.join(profile, 'small');
+  fs.mkdirSync(small);
+  assert.equal(spawnSync('mount', ['-t', 'tmpfs', '-o', 'size=2m', 'tmpfs', small]).status, 0);
+  try {
+    const folder = path.join(small, 'Game');
+    fs.writeFileSync(path.join(profile, 'config', 'QuorvalixLauncher', 'config.json'), JSON.stringify({ installDir: folder }));
+
+    const refused = await run(['install']);
+    assert.equal(refused.code, 1);
+    assert.match(refused.stderr, new RegExp(`^not enough disk space: \\d+\\.\\d MB needed, \\d+\\.\\d [kM]B free on ${folder}\n$`));
+    assert.equal(refused.stdout, '');
+    assert.deepEqual(fs.existsSync(folder) ? fs.readdirSync(folder) : [], []);
+    assert.deepEqual(temporaryFiles(), []);
+  } finally {
+    // Before the profile goes with the rest of the test's folder.
+    spawnSync('umount', [small]);
+  }
 });
 
 test('launch starts the sample game and stop ends it', async () => {

@@ -7,7 +7,6 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -33,6 +32,7 @@
 #include "tests/install/zip_builder.hpp"
 #include "tests/recording_context.hpp"
 #include "tests/scoped_environment.hpp"
+#include "tests/small_file_system.hpp"
 #include "tests/temp_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -84,34 +84,6 @@ std::string noise(std::size_t size, std::uint64_t seed) {
   }
   return bytes;
 }
-
-// A tmpfs of `size` mounted for the test's life; empty path when this process may not mount.
-class SmallFileSystem {
- public:
-  SmallFileSystem(const fs::path& where, const std::string& size) : where_(where) {
-    fs::create_directories(where);
-    if (geteuid() != 0 || mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
-      where_.clear();
-    }
-  }
-  ~SmallFileSystem() {
-    if (!where_.empty()) umount2(where_.c_str(), MNT_DETACH);
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-  bool mounted() const { return !where_.empty(); }
-  void resize(const std::string& size) {
-    ASSERT_EQ(mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT, ("size=" + size).c_str()), 0);
-  }
-
- private:
-  fs::path where_;
-};
-
-#define REQUIRE_ROOT_MOUNT(fsys)                                                          \
-  if (!(fsys).mounted())                                                                  \
-  GTEST_SKIP() << "needs root and a tmpfs of its own (CI runs as root): not run here"
 
 struct Sink : EventSink {
   std::function<void(std::size_t)> afterEvent;
@@ -232,20 +204,33 @@ class FaultMatrix : public ::testing::Test {
   }
 };
 
+// The room is checked before the move starts; here another program fills the disk once the move
+// is under way.
 TEST_F(FaultMatrix, ADiskFillingUpDuringAMoveLosesNothingAndTheMoveFinishesOnceThereIsRoom) {
-  SmallFileSystem small(temp.path() / "small", "400k");
+  SmallFileSystem small(temp.path() / "small", "24m");
   REQUIRE_ROOT_MOUNT(small);
   install();
   const Listing before = listFiles(game);
   const fs::path target = temp.path() / "small" / "Game";
+  const fs::path filler = temp.path() / "small" / "filler";
   Sink sink;
-  for (int attempt = 0; attempt < 2; ++attempt) {  // again: the same clear failure
-    const std::string error = errorOf([&] { moveInstallDir(sink, target.string()); });
-    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
-    expectNothingLost(before, listFiles(game), listFiles(target), {".quorvalix-move"});
-    EXPECT_EQ(loadConfig(), game.string());
-  }
-  small.resize("4m");
+  sink.afterEvent = [&](std::size_t n) {
+    if (n == 1) fillUp(filler);
+  };
+  std::string error = errorOf([&] { moveInstallDir(sink, target.string()); });
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  expectNothingLost(before, listFiles(game), listFiles(target), {".quorvalix-move"});
+  EXPECT_EQ(loadConfig(), game.string());
+  // Again, with the disk still full: refused before anything moves.
+  sink.afterEvent = nullptr;
+  sink.count = 0;
+  const Listing afterFailure = listFiles(target);
+  error = errorOf([&] { moveInstallDir(sink, target.string()); });
+  EXPECT_TRUE(error.starts_with("not enough disk space: ")) << error;
+  EXPECT_EQ(sink.count, 0u);
+  EXPECT_EQ(listFiles(target), afterFailure);
+
+  fs::remove(filler);
   moveInstallDir(sink, target.string());
   expectNothingLost(before, {}, listFiles(target));
   EXPECT_EQ(listFiles(target).size(), before.size());
@@ -307,7 +292,7 @@ TEST_F(FaultMatrix, AMoveKilledAtAnyPointIsFinishedByCallingItAgain) {
 // As an unprivileged user: a file the launcher may not read (moving it across file systems needs a
 // copy) and a folder whose files it may not remove (uninstalling).
 TEST_F(FaultMatrix, FilesTheLauncherMayNotReadOrRemove) {
-  SmallFileSystem other(temp.path() / "other", "16m");
+  SmallFileSystem other(temp.path() / "other", "32m");  // room for the move and its margin
   REQUIRE_ROOT_MOUNT(other);
   install();
   fs::permissions(temp.path(), fs::perms(0755));

@@ -98,6 +98,8 @@ export interface CompatibilityLayers {
 }
 
 export const DownloadGame = () => call<null>('DownloadGame');
+/** Installs the game release tagged `tag` (older or newer), with the same progress as DownloadGame. */
+export const DownloadGameVersion = (tag: string) => call<null>('DownloadGameVersion', [tag]);
 export const GetCompatibilityLayers = () => call<CompatibilityLayers>('GetCompatibilityLayers');
 export const GetGPUs = () => call<string[]>('GetGPUs');
 export const GetGameOpts = () => call<GameOpts>('GetGameOpts');

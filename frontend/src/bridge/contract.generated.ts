@@ -5,6 +5,7 @@ export const SERVICE = 'App';
 
 export const OPERATIONS = {
   DownloadGame: { params: [], result: 'null' },
+  DownloadGameVersion: { params: ['string'], result: 'null' },
   GetCompatibilityLayers: { params: [], result: 'CompatibilityLayers' },
   GetGPUs: { params: [], result: 'string[]' },
   GetGameOpts: { params: [], result: 'Record<string, string>' },

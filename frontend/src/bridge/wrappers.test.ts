@@ -34,6 +34,7 @@ it('has exactly one wrapper per bound operation, each calling it by name on App'
 
 it.each([
   [() => app.MoveInstallDir('D:\\Games\\Q'), ['D:\\Games\\Q']],
+  [() => app.DownloadGameVersion('v1.2.0'), ['v1.2.0']],
   [() => app.SetGameOpt('volume', '80'), ['volume', '80']],
   [() => app.SetGpuPreference(false), [false]],
   [() => app.SetCompatibilityLayer('/opt/wine-9/bin/wine'), ['/opt/wine-9/bin/wine']],

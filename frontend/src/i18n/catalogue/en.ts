@@ -71,6 +71,10 @@ export const en = {
     groupLatest: 'Latest patch',
     groupPrevious: 'Previous patch',
     groupEarlier: 'Then',
+    installVersion: 'Install this version',
+    installVersionTitle: 'Install version {{version}}?',
+    installVersionDescription:
+      'Version {{version}} of the game replaces the installed one. Your saves are kept. The launcher will offer the newest version again as an update.',
   },
   settings: {
     title: 'Settings',

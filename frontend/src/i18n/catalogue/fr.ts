@@ -73,6 +73,10 @@ export const fr: Catalogue = {
     groupLatest: 'Dernier patch',
     groupPrevious: 'Patch précédent',
     groupEarlier: 'Ensuite',
+    installVersion: 'Installer cette version',
+    installVersionTitle: 'Installer la version {{version}} ?',
+    installVersionDescription:
+      'La version {{version}} du jeu remplace celle qui est installée. Vos sauvegardes sont conservées. Le launcher proposera de nouveau la version la plus récente comme mise à jour.',
   },
   settings: {
     title: 'Paramètres',

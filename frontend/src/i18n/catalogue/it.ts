@@ -73,6 +73,10 @@ export const it: Catalogue = {
     groupLatest: 'Ultima patch',
     groupPrevious: 'Patch precedente',
     groupEarlier: 'Poi',
+    installVersion: 'Installa questa versione',
+    installVersionTitle: 'Installare la versione {{version}}?',
+    installVersionDescription:
+      'La versione {{version}} del gioco sostituisce quella installata. I tuoi salvataggi vengono conservati. Il launcher proporrà di nuovo la versione più recente come aggiornamento.',
   },
   settings: {
     title: 'Impostazioni',

@@ -8,10 +8,27 @@ import { forgetReleaseLists } from './releaseLists';
 const bridge = vi.hoisted(() => ({
   GetGameReleases: vi.fn<() => Promise<Release[]>>(),
   GetLauncherReleases: vi.fn<() => Promise<Release[]>>(),
+  DownloadGameVersion: vi.fn<(tag: string) => Promise<null>>(),
 }));
 vi.mock('../../bridge/app', () => bridge);
 
-const launcher = vi.hoisted(() => ({ online: true }));
+const events = vi.hoisted(() => new Map<string, Set<(payload: unknown) => void>>());
+vi.mock('../../bridge/shell', () => ({
+  subscribeEvent: (name: string, handler: (payload: unknown) => void) => {
+    const set = events.get(name) ?? new Set();
+    set.add(handler);
+    events.set(name, set);
+    return () => set.delete(handler);
+  },
+}));
+const emit = (name: string, payload: unknown) => events.get(name)?.forEach((handler) => handler(payload));
+
+const launcher = vi.hoisted(() => ({
+  online: true,
+  installed: true,
+  gameVersion: '2.0.0' as string | null,
+  refresh: vi.fn<() => Promise<void>>(),
+}));
 vi.mock('../../bridge/LauncherStateProvider', () => ({ useLauncherState: () => launcher }));
 
 function release(tag: string, extra: Partial<Release> = {}): Release {
@@ -43,6 +60,9 @@ const LAUNCHER = [release('v1.0.4')];
 beforeEach(() => {
   forgetReleaseLists();
   launcher.online = true;
+  launcher.installed = true;
+  launcher.gameVersion = '2.0.0';
+  launcher.refresh.mockResolvedValue(undefined);
   bridge.GetGameReleases.mockResolvedValue(GAME);
   bridge.GetLauncherReleases.mockResolvedValue(LAUNCHER);
 });
@@ -258,5 +278,106 @@ describe('notes dialog', () => {
     fireEvent.keyDown(document, { key: 'Escape' });
     expect(screen.queryByRole('dialog', { name: 'Big patch' })).toBeNull();
     expect(document.querySelector('.hud-modal-backdrop')).not.toHaveClass('is-open');
+  });
+});
+
+describe('installing a chosen version', () => {
+  const zip = (tag: string) => [{ name: `Quorvalix-${tag}.zip`, browser_download_url: `https://x/${tag}.zip` }];
+  const RELEASES = [
+    release('v2.0.0', { assets: zip('2.0.0') }),
+    release('v1.9.0', { assets: zip('1.9.0') }),
+    release('v1.8.0', { assets: [{ name: 'notes.txt', browser_download_url: 'https://x/notes.txt' }] }),
+  ];
+  const offered = () =>
+    [...document.querySelectorAll('.changelog-group')]
+      .filter((group) => group.querySelector('.changelog-install') !== null)
+      .map((group) => group.getAttribute('data-tag'));
+  const overlay = () => document.querySelector('.changelog-install-overlay');
+
+  beforeEach(() => {
+    bridge.GetGameReleases.mockResolvedValue(RELEASES);
+    bridge.GetLauncherReleases.mockResolvedValue([release('v1.0.4', { assets: zip('launcher') })]);
+    bridge.DownloadGameVersion.mockResolvedValue(null);
+  });
+
+  it('is offered on game releases with an archive that are not installed, never on the launcher', async () => {
+    const view = await mount();
+    expect(offered()).toEqual(['v1.9.0']);
+
+    launcher.gameVersion = '1.9.0';
+    view.rerender(<ChangelogPage />);
+    expect(offered()).toEqual(['v2.0.0']);
+
+    launcher.installed = false;
+    launcher.gameVersion = null;
+    view.rerender(<ChangelogPage />);
+    expect(offered()).toEqual(['v2.0.0', 'v1.9.0']);
+
+    chooseTab('Patch Launcher');
+    await act(async () => {});
+    expect(tags()).toEqual(['v1.0.4']);
+    expect(offered()).toEqual([]);
+  });
+
+  it('asks first, naming the version and keeping the saves; cancelling installs nothing', async () => {
+    await mount();
+    fireEvent.click(screen.getByRole('button', { name: 'Install this version v1.9.0' }));
+    const dialog = screen.getByRole('dialog', { name: 'Install version 1.9.0?' });
+    expect(dialog).toHaveTextContent('Version 1.9.0 of the game replaces the installed one. Your saves are kept.');
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('dialog', { name: 'Install version 1.9.0?' })).toBeNull();
+    expect(bridge.DownloadGameVersion).not.toHaveBeenCalled();
+  });
+
+  it('installs behind the overlay with the install progress, then refreshes the launcher state', async () => {
+    vi.useFakeTimers();
+    try {
+      let finish!: (value: null) => void;
+      bridge.DownloadGameVersion.mockReturnValue(new Promise((resolve) => (finish = resolve)));
+      render(<ChangelogPage />);
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      fireEvent.click(screen.getByRole('button', { name: 'Install this version v1.9.0' }));
+      fireEvent.click(within(screen.getByRole('dialog', { name: 'Install version 1.9.0?' })).getByRole('button', { name: 'Install this version' }));
+      expect(bridge.DownloadGameVersion).toHaveBeenCalledWith('v1.9.0');
+      expect(overlay()).not.toBeNull();
+
+      act(() => emit('install:download-progress', { stage: 'extracting', percent: 40 }));
+      expect(overlay()).toHaveTextContent('EXTRACTING');
+      expect(overlay()).toHaveTextContent('40%');
+      expect(launcher.refresh).not.toHaveBeenCalled();
+
+      await act(async () => finish(null));
+      await act(() => vi.advanceTimersByTimeAsync(600));
+      expect(overlay()).toBeNull();
+      expect(launcher.refresh).toHaveBeenCalledTimes(1);
+      expect(screen.queryByRole('alert')).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("shows the back end's refusal as it came, and in French asks in French", async () => {
+    vi.useFakeTimers();
+    try {
+      const refusal = 'not enough disk space: 18.0 MB needed, 2.1 MB free on /home/player/Game';
+      bridge.DownloadGameVersion.mockRejectedValue(refusal);
+      render(<ChangelogPage />);
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      fireEvent.click(screen.getByRole('button', { name: 'Install this version v1.9.0' }));
+      fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Install this version' }));
+      await act(() => vi.advanceTimersByTimeAsync(600));
+      expect(screen.getByRole('alert')).toHaveTextContent(refusal);
+      expect(launcher.refresh).not.toHaveBeenCalled();
+
+      await act(async () => changeLanguage('fr'));
+      // A new request takes the last failure away.
+      fireEvent.click(screen.getByRole('button', { name: 'Installer cette version v1.9.0' }));
+      expect(screen.queryByRole('alert')).toBeNull();
+      expect(screen.getByRole('dialog', { name: 'Installer la version 1.9.0 ?' })).toHaveTextContent(
+        'Vos sauvegardes sont conservées.',
+      );
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -1,8 +1,12 @@
+import { Download } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { Release } from '../../bridge/app';
+import { DownloadGameVersion, type DownloadProgress, type Release } from '../../bridge/app';
 import { useLauncherState } from '../../bridge/LauncherStateProvider';
-import { HudBadge, HudModal, HudPanel, HudTabs } from '../../hud';
+import { HudBadge, HudBlockingOverlay, HudButton, HudModal, HudPanel, HudTabs, ProgressBar } from '../../hud';
+import { DOWNLOAD_PROGRESS } from '../../operation/records';
+import { useBlockingOperation } from '../../operation/useBlockingOperation';
+import { progressLabelKey } from '../home/homeLogic';
 import { releaseList, type ReleaseKind, type SettledList } from './releaseLists';
 import { groupLabelKey, releaseDate, releaseExcerpt, releaseTitle } from './releaseText';
 import { ReleaseNotes } from './ReleaseNotes';
@@ -10,13 +14,27 @@ import './ChangelogPage.css';
 
 const KINDS: readonly ReleaseKind[] = ['game', 'launcher'];
 
+/** The version a tag names, as the back end compares them: no spaces, no leading "v". */
+function versionOf(tag: string): string {
+  return tag.trim().replace(/^v/, '');
+}
+
+/** A game release can be installed from here when it has an archive and is not the installed one. */
+function installable(release: Release, installedVersion: string | null): boolean {
+  const hasArchive = (release.assets ?? []).some((asset) => asset.name.endsWith('.zip'));
+  return hasArchive && versionOf(release.tag_name) !== (installedVersion ?? '');
+}
+
 export function ChangelogPage() {
   const { t, i18n } = useTranslation();
-  const { online } = useLauncherState();
+  const { online, installed, gameVersion, refresh } = useLauncherState();
   const [tab, setTab] = useState<ReleaseKind>('game');
   const [releases, setReleases] = useState<Release[] | null>(null);
   const [failed, setFailed] = useState(false);
   const [openRelease, setOpenRelease] = useState<Release | null>(null);
+  // The release the player asked to install, while the confirmation is open.
+  const [installRelease, setInstallRelease] = useState<Release | null>(null);
+  const install = useBlockingOperation<DownloadProgress>('install:download-progress', DOWNLOAD_PROGRESS);
   const language = i18n.resolvedLanguage ?? i18n.language;
 
   useEffect(() => {
@@ -46,9 +64,25 @@ export function ChangelogPage() {
         releases={releases}
         language={language}
         onOpen={setOpenRelease}
+        installedVersion={tab === 'game' ? (installed ? gameVersion : null) : undefined}
+        onInstall={(release) => {
+          install.clearError();
+          setInstallRelease(release);
+        }}
       />
     </div>
   );
+
+  const onConfirmInstall = () => {
+    const release = installRelease;
+    setInstallRelease(null);
+    if (release === null || install.isRunning()) return;
+    // The same job, progress and overlay as an update; the check then offers the newest again.
+    void install.run(async () => {
+      await DownloadGameVersion(release.tag_name);
+      await refresh().catch(() => {});
+    });
+  };
 
   return (
     <div className="page changelog-page">
@@ -59,6 +93,11 @@ export function ChangelogPage() {
         headerExtra={<HudBadge variant="warn">{t('changelog.disclaimer')}</HudBadge>}
       >
         <p className="changelog-description">{t('changelog.description')}</p>
+        {install.error !== null && (
+          <p className="changelog-install-error" role="alert">
+            {install.error}
+          </p>
+        )}
         <HudTabs
           className="changelog-tabs"
           activeId={tab}
@@ -85,6 +124,23 @@ export function ChangelogPage() {
           </>
         )}
       </HudModal>
+      <HudModal
+        open={installRelease !== null}
+        eyebrow="// ATTENTION"
+        title={t('changelog.installVersionTitle', { version: versionOf(installRelease?.tag_name ?? '') })}
+        confirmLabel={t('changelog.installVersion')}
+        cancelLabel={t('install.cancel')}
+        onCancel={() => setInstallRelease(null)}
+        onConfirm={onConfirmInstall}
+      >
+        {t('changelog.installVersionDescription', { version: versionOf(installRelease?.tag_name ?? '') })}
+      </HudModal>
+      {/* The overlay holds back the keyboard as well as the pointer until the run ends. */}
+      {install.busy && (
+        <HudBlockingOverlay name="changelog-install" blockKeys>
+          <ProgressBar label={t(progressLabelKey(install.progress))} value={install.progress?.percent ?? 0} />
+        </HudBlockingOverlay>
+      )}
     </div>
   );
 }
@@ -95,9 +151,20 @@ interface ReleaseListContentProps {
   releases: Release[] | null;
   language: string;
   onOpen: (release: Release) => void;
+  /** Game releases only: the installed version (null when none is installed); undefined offers no install. */
+  installedVersion?: string | null;
+  onInstall: (release: Release) => void;
 }
 
-function ReleaseListContent({ online, failed, releases, language, onOpen }: ReleaseListContentProps) {
+function ReleaseListContent({
+  online,
+  failed,
+  releases,
+  language,
+  onOpen,
+  installedVersion,
+  onInstall,
+}: ReleaseListContentProps) {
   const { t } = useTranslation();
   if (!online) return <p className="page-placeholder">{t('changelog.offline')}</p>;
   if (failed) return <p className="page-placeholder">{t('changelog.error')}</p>;
@@ -119,6 +186,17 @@ function ReleaseListContent({ online, failed, releases, language, onOpen }: Rele
               <h3 className="changelog-entry-title">{releaseTitle(release)}</h3>
               <span className="changelog-entry-excerpt">{releaseExcerpt(release.body)}</span>
             </button>
+            {installedVersion !== undefined && installable(release, installedVersion) && (
+              <HudButton
+                className="changelog-install"
+                variant="ghost"
+                icon={<Download size={14} aria-hidden="true" />}
+                aria-label={`${t('changelog.installVersion')} ${release.tag_name}`}
+                onClick={() => onInstall(release)}
+              >
+                {t('changelog.installVersion')}
+              </HudButton>
+            )}
           </div>
         );
       })}
