@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/text.hpp"
 #include "game/compatibility.hpp"
 #include "install/events.hpp"
 
@@ -12,17 +13,7 @@ namespace {
 
 using namespace std::chrono;
 
-std::string rateText(double bytesPerSecond) {
-  const char* units[] = {"B/s", "kB/s", "MB/s", "GB/s"};
-  int unit = 0;
-  while (bytesPerSecond >= 1000 && unit < 3) {
-    bytesPerSecond /= 1000;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytesPerSecond, units[unit]);
-  return text;
-}
+std::string rateText(double bytesPerSecond) { return byteSizeText(bytesPerSecond) + "/s"; }
 
 std::string durationText(std::int64_t seconds) {
   char text[32];

@@ -1,5 +1,6 @@
 #pragma once
 // Small text helpers shared by the modules.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -38,6 +39,20 @@ inline std::string_view trimUnicodeSpace(std::string_view text) {
       }
     }
   }
+  return text;
+}
+
+// A number of bytes in decimal units, as the page shows them (1 MB = 1,000,000 bytes): "512 B",
+// "3.4 MB", "1.2 GB"; one decimal beyond bytes. Rates append "/s".
+inline std::string byteSizeText(double bytes) {
+  static constexpr const char* kUnits[] = {"B", "kB", "MB", "GB", "TB"};
+  int unit = 0;
+  while (bytes >= 1000 && unit < 4) {
+    bytes /= 1000;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, kUnits[unit]);
   return text;
 }
 

@@ -43,13 +43,15 @@ void writeVersionMarker(const fs::path& installDir, const std::string& version) 
 
 void downloadArchive(platform::TemporaryFile& archive, const std::string& url,
                      const std::string& digest, const StageProgress& progress,
-                     std::stop_token stop, const net::ResumePolicy& resume) {
+                     std::stop_token stop, const net::ResumePolicy& resume,
+                     std::int64_t maxBytesPerSecond) {
   net::download({
       .url = url,
       .write = [&archive](std::string_view block) { archive.write(block); },
       .progress = [&progress](std::int64_t percent) { progress("downloading", percent); },
       .restart = [&archive] { archive.truncate(); },
       .digest = digest,  // checked before anything is unpacked
+      .maxBytesPerSecond = maxBytesPerSecond,
       .resume = resume,
       .stop = stop,
   });
@@ -58,13 +60,14 @@ void downloadArchive(platform::TemporaryFile& archive, const std::string& url,
 
 void installArchive(const fs::path& installDir, const std::string& url, const std::string& digest,
                     const std::string& version, const StageProgress& progress,
-                    std::stop_token stop, const net::ResumePolicy& resume) {
+                    std::stop_token stop, const net::ResumePolicy& resume,
+                    std::int64_t maxBytesPerSecond) {
   if (platform::anyProcessRunning(gameProcessNames, installDir)) {
     throw std::runtime_error("the game is currently running, close it before (re)installing");
   }
   // Closed and deleted when it goes out of scope, however the installation ends.
   platform::TemporaryFile archive("quorvalix-", ".zip");
-  downloadArchive(archive, url, digest, progress, stop, resume);
+  downloadArchive(archive, url, digest, progress, stop, resume, maxBytesPerSecond);
 
   platform::makeFolders(installDir);
   // The marker goes only once the archive reads as a zip: a download that brought something else
@@ -83,7 +86,8 @@ void installArchive(const fs::path& installDir, const std::string& url, const st
 }
 
 void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo,
-                  std::stop_token stop, const net::ResumePolicy& resume) {
+                  std::stop_token stop, const net::ResumePolicy& resume,
+                  std::int64_t maxBytesPerSecond) {
   const GameVersionCheck check = checkGameVersion(apiBase, repo, stop);
   if (check.DownloadURL.empty()) throw std::runtime_error("no downloadable release found for the game");
   const fs::path installDir = pathFromUtf8(resolveInstallDir());
@@ -91,7 +95,7 @@ void downloadGame(EventSink& events, std::string_view apiBase, std::string_view 
                  [&events](std::string_view stage, std::int64_t percent) {
                    emitProgress(events, stage, percent);
                  },
-                 stop, resume);
+                 stop, resume, maxBytesPerSecond);
   emitProgress(events, "done", 100);
 }
 

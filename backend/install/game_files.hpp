@@ -68,9 +68,10 @@ GameFilesReport verifyGameFiles(EventSink& events, std::stop_token stop = {});
 // reinstalls that version whole, which writes the record. Progress as "install:verify-progress"
 // ("verifying", "downloading", "repairing"). Throws "the game is not installed", "no release of the
 // installed version <v> to repair from", or the download's and the archive's errors; the temporary
-// archive is gone however it ends. Thread-safe, but must not overlap another install, move or
-// uninstall.
+// archive is gone however it ends; the download is paced to `maxBytesPerSecond` when not 0.
+// Thread-safe, but must not overlap another install, move or uninstall.
 GameFilesReport repairGameFiles(EventSink& events, std::string_view apiBase, std::string_view repo,
-                                std::stop_token stop = {}, const net::ResumePolicy& resume = {});
+                                std::stop_token stop = {}, const net::ResumePolicy& resume = {},
+                                std::int64_t maxBytesPerSecond = 0);
 
 }  // namespace quorvalix
