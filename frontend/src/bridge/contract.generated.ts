@@ -6,7 +6,9 @@ export const SERVICE = 'App';
 export const OPERATIONS = {
   DownloadGame: { params: [], result: 'null' },
   GetCompatibilityLayers: { params: [], result: 'CompatibilityLayers' },
+  GetDownloadSpeedLimit: { params: [], result: 'number' },
   GetGPUs: { params: [], result: 'string[]' },
+  GetGameDownloadSize: { params: [], result: 'GameDownloadSize' },
   GetGameOpts: { params: [], result: 'Record<string, string>' },
   GetGameReleases: { params: [], result: 'Release[]' },
   GetGameVersion: { params: [], result: 'string' },
@@ -25,6 +27,7 @@ export const OPERATIONS = {
   SelectCompatibilityLayerFolder: { params: ['string'], result: 'string' },
   SelectInstallFolder: { params: [], result: 'string' },
   SetCompatibilityLayer: { params: ['string'], result: 'CompatibilityLayers' },
+  SetDownloadSpeedLimit: { params: ['number'], result: 'null' },
   SetGameOpt: { params: ['string', 'string'], result: 'null' },
   SetGpuPreference: { params: ['boolean'], result: 'null' },
   StopGame: { params: [], result: 'null' },
