@@ -122,6 +122,28 @@ TEST(DownloadSpeedLimit, TheTimeLimitMakesRoomForTheLimit) {
   EXPECT_TRUE(got == body);
 }
 
+// Closing the launcher must not wait for a slow limit: a paced transfer stops as any other.
+TEST(DownloadSpeedLimit, AStopEndsAPacedTransfer) {
+  LoopbackServer server;
+  server.answerEndlessly("/endless");
+  std::stop_source stop;
+  std::thread stopper([&stop] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop.request_stop();
+  });
+  std::int64_t received = 0;
+  const std::string error = errorOf([&] {
+    download({.url = server.base() + "/endless",
+              .write = [&](std::string_view block) { received += block.size(); },
+              .progress = [](std::int64_t) {},
+              .maxBytesPerSecond = 10'000,
+              .stop = stop.get_token()});
+  });
+  stopper.join();
+  EXPECT_EQ(error, kTransferStopped);
+  EXPECT_LT(received, 100'000);  // paced until the stop: a few blocks at most
+}
+
 TEST(Download, AnotherStatusThan200FailsBeforeAnythingIsWritten) {
   LoopbackServer server;
   server.answer("/missing", 404, "Not Found", "text/plain");
