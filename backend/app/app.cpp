@@ -3,14 +3,14 @@
 namespace quorvalix {
 
 void App::DownloadGame() {
-  changeInstallFolder([this](std::stop_token stop) {
-    downloadGame(shell(), feed_.apiBase, feed_.gameRepo, std::move(stop));
+  changeInstallFolder([this, limit = downloadSpeedLimit()](std::stop_token stop) {
+    downloadGame(shell(), feed_.apiBase, feed_.gameRepo, std::move(stop), {}, limit);
   });
 }
 
 void App::DownloadGameVersion(const std::string& tag) {
-  changeInstallFolder([this, &tag](std::stop_token stop) {
-    downloadGameVersion(shell(), feed_.apiBase, feed_.gameRepo, tag, std::move(stop));
+  changeInstallFolder([this, &tag, limit = downloadSpeedLimit()](std::stop_token stop) {
+    downloadGameVersion(shell(), feed_.apiBase, feed_.gameRepo, tag, std::move(stop), {}, limit);
   });
 }
 
@@ -32,8 +32,8 @@ GameFilesReport App::VerifyGameFiles() {
 }
 
 GameFilesReport App::RepairGameFiles() {
-  return changeInstallFolder([this](std::stop_token stop) {
-    return repairGameFiles(shell(), feed_.apiBase, feed_.gameRepo, std::move(stop));
+  return changeInstallFolder([this, limit = downloadSpeedLimit()](std::stop_token stop) {
+    return repairGameFiles(shell(), feed_.apiBase, feed_.gameRepo, std::move(stop), {}, limit);
   });
 }
 
@@ -48,9 +48,9 @@ void App::LaunchGame() {
 void App::UpdateLauncher() {
   const LockedWork locked(launcherUpdate_, LockMode::Exclusive,
                           {.bySharedWork = kLauncherUpdateBusy, .byExclusiveWork = kLauncherUpdateBusy});
-  jobs_.run([this](std::stop_token stop) {
+  jobs_.run([this, limit = downloadSpeedLimit()](std::stop_token stop) {
     updateLauncher(shell(), launcherVersion_, feed_.apiBase, feed_.launcherRepo, updates_,
-                   std::move(stop));
+                   std::move(stop), limit);
   });
   // The apply process waits for this executable to be released.
   shell().quit();

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "bridge/shell_context.hpp"
 #include "core/build_settings.hpp"
 #include "config/config.hpp"
+#include "config/launcher_settings.hpp"
 #include "core/text.hpp"
 #include "feed/checks.hpp"
 #include "feed/releases.hpp"
@@ -15,6 +18,7 @@
 #include "game/options.hpp"
 #include "game/processes.hpp"
 #include "install/download_game.hpp"
+#include "install/download_size.hpp"
 #include "install/folder_actions.hpp"
 #include "install/game_files.hpp"
 #include "jobs/work_lock.hpp"
@@ -117,6 +121,17 @@ class App {
     return check;
   }
   void UpdateLauncher();
+  // The stored download speed limit in bytes per second, 0 for none; a change applies from the
+  // next transfer (an install, a repair, the launcher update).
+  std::int64_t GetDownloadSpeedLimit() const { return loadLauncherSettings().downloadSpeedLimit(); }
+  void SetDownloadSpeedLimit(std::int64_t bytesPerSecond) const {
+    saveDownloadSpeedLimit(bytesPerSecond);
+  }
+  GameDownloadSize GetGameDownloadSize() const { return gameDownloadSize(GetGameVersionCheck()); }
+
+  // Paces this App's downloads to `bytesPerSecond` (0: none) whatever is stored: the command
+  // line's --limit-rate, for its one run. Thread-safe.
+  void limitDownloadsForThisRun(std::int64_t bytesPerSecond) { runSpeedLimit_ = bytesPerSecond; }
 
   // UninstallGame with its report, for the command line, which tells the player what it kept.
   UninstallReport uninstall();
@@ -136,7 +151,14 @@ class App {
     return jobs_.run(std::move(work));
   }
 
+  // The limit a download starts with: this run's own, else the stored one. Thread-safe.
+  std::int64_t downloadSpeedLimit() const {
+    const std::int64_t own = runSpeedLimit_;
+    return own >= 0 ? own : GetDownloadSpeedLimit();
+  }
+
   ShellContext* ctx_ = nullptr;
+  std::atomic<std::int64_t> runSpeedLimit_{-1};  // -1: none of its own, the stored limit applies
   const std::string launcherVersion_;
   const FeedSettings feed_;
   const LauncherUpdateServices updates_;

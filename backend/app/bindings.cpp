@@ -49,7 +49,10 @@ constexpr auto kAppOperations = std::make_tuple(
     Bound{"GetLauncherReleases", &App::GetLauncherReleases},
     Bound{"GetGameVersionCheck", &App::GetGameVersionCheck},
     Bound{"GetLauncherVersionCheck", &App::GetLauncherVersionCheck},
-    Bound{"UpdateLauncher", &App::UpdateLauncher});
+    Bound{"UpdateLauncher", &App::UpdateLauncher},
+    Bound{"GetDownloadSpeedLimit", &App::GetDownloadSpeedLimit},
+    Bound{"SetDownloadSpeedLimit", &App::SetDownloadSpeedLimit},
+    Bound{"GetGameDownloadSize", &App::GetGameDownloadSize});
 
 template <class Payload>
 EventContract eventOf(std::string_view name) {

@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -14,6 +16,7 @@
 #include "cli/plain_text.hpp"
 #include "cli/progress.hpp"
 #include "core/build_settings.hpp"
+#include "core/byte_size.hpp"
 #include "core/text.hpp"
 #include "platform/console.hpp"
 
@@ -42,6 +45,8 @@ struct Options {
   bool reset = false;
   bool launcherNotes = false;
   int count = 0;  // 0: every release
+  std::optional<std::int64_t> runLimit;     // --limit-rate, for this run only
+  std::optional<std::int64_t> storedLimit;  // config limit-rate RATE
 };
 
 // A folder the player named, made absolute against the working folder as the shell read it.
@@ -86,6 +91,13 @@ Outcome uninstalled(const UninstallReport& report, const std::string& installDir
   return Outcome{result, message};
 }
 
+// The stored download speed limit, after setting it when a rate was given.
+Outcome limitRate(App& app, const Options& o) {
+  if (o.storedLimit) app.SetDownloadSpeedLimit(*o.storedLimit);
+  const std::int64_t limit = app.GetDownloadSpeedLimit();
+  return {Json{{"downloadSpeedLimit", limit}}, "download speed limit: " + rateLimitText(limit)};
+}
+
 Outcome status(App& app) {
   Json result = Json::object();
   result["installDir"] = app.GetInstallDir();
@@ -97,6 +109,10 @@ Outcome status(App& app) {
     const GameVersionCheck game = app.GetGameVersionCheck();
     result["latestGameVersion"] = game.LatestVersion;
     result["gameUpdateAvailable"] = game.UpdateAvailable;
+    // What GetGameDownloadSize answers, from the same check.
+    const GameDownloadSize size = gameDownloadSize(game);
+    result["downloadBytes"] = size.downloadBytes;
+    result["neededBytes"] = size.neededBytes;
   } catch (const std::exception& e) {
     feedError = e.what();
   }
@@ -122,6 +138,13 @@ Outcome status(App& app) {
   m += "installed game:     " + orUnknown(text("gameVersion"), "not installed") + "\n";
   m += "newest game:        " + orUnknown(text("latestGameVersion"), "unknown") + "\n";
   m += "game update:        " + yesNo("gameUpdateAvailable") + "\n";
+  const std::int64_t downloadBytes = result.value("downloadBytes", std::int64_t{-1});
+  m += "download size:      " +
+       (downloadBytes < 0 ? std::string("unknown")
+                          : byteSizeText(static_cast<double>(downloadBytes)) + ", about " +
+                                byteSizeText(static_cast<double>(result["neededBytes"].get<std::int64_t>())) +
+                                " of disk space needed") +
+       "\n";
   m += "game running:       " + yesNo("gameRunning") + "\n";
   m += "launcher:           " + text("launcherVersion") + "\n";
   m += "newest launcher:    " + orUnknown(text("latestLauncherVersion"), "unknown") + "\n";
@@ -307,7 +330,56 @@ std::string commandRefusal(CLI::App& cli, int argc, char** argv) {
   return "unknown command \"" + terminalText(word) + "\"; the commands are: " + commands;
 }
 
+// CLI11's check of a rate option: a usage error with parseRate's text.
+std::int64_t rateOption(const std::string& text) {
+  try {
+    return parseRate(text);
+  } catch (const std::invalid_argument& e) {
+    throw CLI::ValidationError(e.what());
+  }
+}
+
 }  // namespace
+
+std::int64_t parseRate(std::string_view text) {
+  const std::string shown = terminalText(text);
+  if (text == "off") return 0;
+  const std::size_t digits = text.find_first_not_of("0123456789.");
+  const std::string_view number = text.substr(0, digits);
+  const std::string_view suffix = digits == std::string_view::npos ? "" : text.substr(digits);
+  double scale = 0;
+  if (suffix.empty()) scale = 1;
+  else if (suffix == "k" || suffix == "K") scale = 1e3;
+  else if (suffix == "m" || suffix == "M") scale = 1e6;
+  else if (suffix == "g" || suffix == "G") scale = 1e9;
+  const bool wellFormed = !number.empty() && number != "." &&
+                          number.find('.') == number.rfind('.') && scale > 0;
+  if (!wellFormed) {
+    throw std::invalid_argument(
+        "not a rate: \"" + shown +
+        "\"; give bytes per second, with K for thousands (500K), M for millions (1.5M, MB/s as "
+        "the launcher's window shows it) or G, or off for no limit");
+  }
+  // Read the same whatever the locale; digits past a double's range are beyond any limit anyway.
+  double value = 0;
+  if (std::from_chars(number.data(), number.data() + number.size(), value).ec != std::errc()) {
+    value = HUGE_VAL;
+  }
+  const double bytes = std::round(value * scale);
+  if (value == 0) return 0;
+  // Compared as a double: a rate beyond any limit must not overflow the conversion.
+  if (bytes < static_cast<double>(kMinDownloadSpeedLimit) ||
+      bytes > static_cast<double>(kMaxDownloadSpeedLimit)) {
+    throw std::invalid_argument("\"" + shown +
+                                "\" is out of range: a download speed limit is off (0) or from "
+                                "10K to 10G (0.01 MB/s to 10000 MB/s)");
+  }
+  return static_cast<std::int64_t>(bytes);
+}
+
+std::string rateLimitText(std::int64_t bytesPerSecond) {
+  return bytesPerSecond <= 0 ? "off" : byteSizeText(static_cast<double>(bytesPerSecond)) + "/s";
+}
 
 int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
   CLI::App cli{"Installs, updates, starts and stops the game Quorvalix, as the Quorvalix Launcher's "
@@ -334,9 +406,18 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
     return sub;
   };
   add("status",
-      "Show the install folder, the installed and newest game versions, whether the game runs, the "
-      "launcher's and the newest launcher's versions, and whether the release feed answers",
+      "Show the install folder, the installed and newest game versions, the newest game's download "
+      "size and about the disk space it needs, whether the game runs, the launcher's and the "
+      "newest launcher's versions, and whether the release feed answers",
       [](App& app, ConsoleContext&) { return status(app); });
+  // The same option on every command that downloads.
+  const auto addLimitRate = [&o](CLI::App* sub) {
+    sub->add_option_function<std::string>(
+           "--limit-rate", [&o](const std::string& rate) { o.runLimit = rateOption(rate); },
+           "Download at most RATE bytes per second for this run, whatever Settings say: 500K, "
+           "1.5M (MB/s, 1,000,000 bytes per second), 2G, or off")
+        ->type_name("RATE");
+  };
   CLI::App* installing = add(
       "install",
       "Install the newest game (again), or the release TAG, into DIR when given (the game moves "
@@ -348,8 +429,9 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
                    "Install this game release, older or newer, instead of the newest (its tag, "
                    "with or without the leading v); update then offers the newest again")
       ->type_name("TAG");
-  add("update", "Install the newest game when it is newer than the installed one",
-      [](App& app, ConsoleContext& c) { return update(app, c); });
+  addLimitRate(installing);
+  addLimitRate(add("update", "Install the newest game when it is newer than the installed one",
+                   [](App& app, ConsoleContext& c) { return update(app, c); }));
   add("launch", "Start the game", [](App& app, ConsoleContext&) {
     app.LaunchGame();
     return Outcome{Json(), "the game started"};
@@ -394,10 +476,22 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
       "Check every installed game file against the record made at install (saves and added files "
       "are left alone); exits with 1 when files are damaged",
       [](App& app, ConsoleContext& c) { return filesReport(app.VerifyGameFiles(), c); });
-  add("repair",
-      "Write again only the damaged game files, from the archive of the installed version, and "
-      "check again; without a record, reinstall that version",
-      [](App& app, ConsoleContext& c) { return filesReport(app.RepairGameFiles(), c); });
+  addLimitRate(add("repair",
+                   "Write again only the damaged game files, from the archive of the installed "
+                   "version, and check again; without a record, reinstall that version",
+                   [](App& app, ConsoleContext& c) { return filesReport(app.RepairGameFiles(), c); }));
+  CLI::App* config = add("config", "Show or change the launcher's own settings",
+                         [&o](App& app, ConsoleContext&) { return limitRate(app, o); });
+  config->require_subcommand(1, 1);
+  CLI::App* limit = config->add_subcommand(
+      "limit-rate",
+      "Show the download speed limit of the game downloads, repairs and launcher updates, or set "
+      "it (RATE as for --limit-rate; off for none), as Settings do");
+  limit
+      ->add_option_function<std::string>(
+          "RATE", [&o](const std::string& rate) { o.storedLimit = rateOption(rate); },
+          "The new limit: 500K, 1.5M, 2G, or off")
+      ->type_name("RATE|off");
 
   CLI::App* layer = add(
       "runner",
@@ -430,6 +524,7 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
   ConsoleContext console(std::cout, mode);
   App app(launcherVersion, feedSettingsForRun(QUORVALIX_TEST_HOOKS != 0));
   app.startup(console);
+  if (o.runLimit) app.limitDownloadsForThisRun(*o.runLimit);
   // Nobody sees the work once its output is lost (`quorvalix install | head -1`): it stops as for
   // Ctrl-C.
   console.onWriteFailure([&app] { app.requestStop(); });

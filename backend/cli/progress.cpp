@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/byte_size.hpp"
+#include "core/text.hpp"
 #include "game/compatibility.hpp"
 #include "install/events.hpp"
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <sstream>
 #include <system_error>
 
@@ -24,6 +25,29 @@ std::mutex writing;
 std::string LauncherSettings::text(std::string_view name) const {
   const auto member = values.find(std::string(name));
   return member != values.end() && member->is_string() ? member->get<std::string>() : "";
+}
+
+std::int64_t LauncherSettings::downloadSpeedLimit() const {
+  const auto member = values.find(std::string(kDownloadSpeedLimitSetting));
+  if (member == values.end() || !member->is_number_integer()) return 0;
+  const std::int64_t limit = member->get<std::int64_t>();
+  return downloadSpeedLimitRefusal(limit) ? 0 : limit;
+}
+
+std::optional<std::string> downloadSpeedLimitRefusal(std::int64_t bytesPerSecond) {
+  if (bytesPerSecond == 0 ||
+      (bytesPerSecond >= kMinDownloadSpeedLimit && bytesPerSecond <= kMaxDownloadSpeedLimit)) {
+    return std::nullopt;
+  }
+  return "a download speed limit must be off (0) or from 0.01 MB/s to 10000 MB/s (" +
+         std::to_string(kMinDownloadSpeedLimit) + " to " + std::to_string(kMaxDownloadSpeedLimit) +
+         " bytes per second), not " + std::to_string(bytesPerSecond) + " bytes per second";
+}
+
+void saveDownloadSpeedLimit(std::int64_t bytesPerSecond) {
+  if (auto refusal = downloadSpeedLimitRefusal(bytesPerSecond)) throw std::runtime_error(*refusal);
+  saveLauncherSetting(kDownloadSpeedLimitSetting,
+                      bytesPerSecond == 0 ? Json() : Json(bytesPerSecond));
 }
 
 fs::path launcherSettingsPath() {

@@ -39,13 +39,15 @@ void writeVersionMarker(const fs::path& installDir, const std::string& version) 
 
 void downloadArchive(platform::TemporaryFile& archive, const std::string& url,
                      const std::string& digest, const StageProgress& progress,
-                     std::stop_token stop, const net::ResumePolicy& resume) {
+                     std::stop_token stop, const net::ResumePolicy& resume,
+                     std::int64_t maxBytesPerSecond) {
   net::download({
       .url = url,
       .write = [&archive](std::string_view block) { archive.write(block); },
       .progress = [&progress](std::int64_t percent) { progress("downloading", percent); },
       .restart = [&archive] { archive.truncate(); },
       .digest = digest,  // checked before anything is unpacked
+      .maxBytesPerSecond = maxBytesPerSecond,
       .resume = resume,
       .stop = stop,
   });
@@ -54,13 +56,14 @@ void downloadArchive(platform::TemporaryFile& archive, const std::string& url,
 
 void installArchive(const fs::path& installDir, const std::string& url, const std::string& digest,
                     const std::string& version, const StageProgress& progress,
-                    std::stop_token stop, const net::ResumePolicy& resume) {
+                    std::stop_token stop, const net::ResumePolicy& resume,
+                    std::int64_t maxBytesPerSecond) {
   if (platform::anyProcessRunning(gameProcessNames, installDir)) {
     throw std::runtime_error("the game is currently running, close it before (re)installing");
   }
   // Closed and deleted when it goes out of scope, however the installation ends.
   platform::TemporaryFile archive("quorvalix-", ".zip");
-  downloadArchive(archive, url, digest, progress, stop, resume);
+  downloadArchive(archive, url, digest, progress, stop, resume, maxBytesPerSecond);
 
   platform::makeFolders(installDir);
   // What the installed version put there, for what the new one no longer has. A record that
@@ -97,30 +100,31 @@ namespace {
 // What an install and an install of a chosen version share once the archive is known.
 void installGameArchive(EventSink& events, const std::string& url, const std::string& digest,
                         std::int64_t size, const std::string& version, std::stop_token stop,
-                        const net::ResumePolicy& resume) {
+                        const net::ResumePolicy& resume, std::int64_t maxBytesPerSecond) {
   const fs::path installDir = pathFromUtf8(resolveInstallDir());
   requireRoomForArchive(installDir, size, size < 0 ? 0 : static_cast<std::uint64_t>(size));
   installArchive(installDir, url, digest, version,
                  [&events](std::string_view stage, std::int64_t percent) {
                    emitProgress(events, stage, percent);
                  },
-                 stop, resume);
+                 stop, resume, maxBytesPerSecond);
   emitProgress(events, "done", 100);
 }
 
 }  // namespace
 
 void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo,
-                  std::stop_token stop, const net::ResumePolicy& resume) {
+                  std::stop_token stop, const net::ResumePolicy& resume,
+                  std::int64_t maxBytesPerSecond) {
   const GameVersionCheck check = checkGameVersion(apiBase, repo, stop);
   if (check.DownloadURL.empty()) throw std::runtime_error("no downloadable release found for the game");
   installGameArchive(events, check.DownloadURL, check.DownloadDigest, check.DownloadSize,
-                     check.LatestVersion, std::move(stop), resume);
+                     check.LatestVersion, std::move(stop), resume, maxBytesPerSecond);
 }
 
 void downloadGameVersion(EventSink& events, std::string_view apiBase, std::string_view repo,
                          const std::string& tag, std::stop_token stop,
-                         const net::ResumePolicy& resume) {
+                         const net::ResumePolicy& resume, std::int64_t maxBytesPerSecond) {
   if (trimSpace(tag).empty()) throw std::runtime_error("no game release was named");
   const std::vector<Release> releases = fetchReleases(apiBase, repo, stop);
   const Release* release = releaseTagged(releases, tag);
@@ -128,7 +132,7 @@ void downloadGameVersion(EventSink& events, std::string_view apiBase, std::strin
   const ReleaseAsset* archive = gameArchiveOf(*release);
   if (archive == nullptr) throw std::runtime_error("the game release " + tag + " has no archive");
   installGameArchive(events, archive->BrowserDownloadURL, archive->Digest, archive->Size,
-                     trimVersion(release->TagName), std::move(stop), resume);
+                     trimVersion(release->TagName), std::move(stop), resume, maxBytesPerSecond);
 }
 
 }  // namespace quorvalix

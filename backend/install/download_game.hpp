@@ -22,10 +22,12 @@ namespace quorvalix {
 // ended, so an installation cut short (stopped, failed) reads as not installed rather than as the
 // old version; a download that fails, or brings something that is not a zip, leaves the installed
 // game as it was. A broken connection is resumed as `resume` says (tests shorten its pauses). A
-// stop request ends the download or the unpacking early. Thread-safe, but must not overlap another
-// install, move or uninstall.
+// stop request ends the download or the unpacking early. `maxBytesPerSecond` paces the download
+// (0: as fast as the network goes). Thread-safe, but must not overlap another install, move or
+// uninstall.
 void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo,
-                  std::stop_token stop = {}, const net::ResumePolicy& resume = {});
+                  std::stop_token stop = {}, const net::ResumePolicy& resume = {},
+                  std::int64_t maxBytesPerSecond = 0);
 
 // downloadGame for the release of `repo` tagged `tag` (with or without the leading "v"), newest or
 // not: the version marker then names that version, so the update check offers the newest again.
@@ -35,17 +37,18 @@ void downloadGame(EventSink& events, std::string_view apiBase, std::string_view 
 // another install, move or uninstall.
 void downloadGameVersion(EventSink& events, std::string_view apiBase, std::string_view repo,
                          const std::string& tag, std::stop_token stop = {},
-                         const net::ResumePolicy& resume = {});
+                         const net::ResumePolicy& resume = {}, std::int64_t maxBytesPerSecond = 0);
 
 // Progress of a stage ("downloading", "extracting") of installing an archive, in percent.
 using StageProgress = std::function<void(std::string_view stage, std::int64_t percent)>;
 
 // The download of the game archive at `url` into `archive`, resumed as `resume` says and checked
 // against `digest` ("sha256:<hex>"; empty: not checked), with "downloading" progress; the file is
-// closed when it returns. Thread-safe for different files.
+// closed when it returns; paced to `maxBytesPerSecond` when not 0. Thread-safe for different files.
 void downloadArchive(platform::TemporaryFile& archive, const std::string& url,
                      const std::string& digest, const StageProgress& progress,
-                     std::stop_token stop = {}, const net::ResumePolicy& resume = {});
+                     std::stop_token stop = {}, const net::ResumePolicy& resume = {},
+                     std::int64_t maxBytesPerSecond = 0);
 
 // downloadGame's work once the release is chosen: downloads the archive at `url` and unpacks it
 // into `installDir` with "extracting" progress, then records the installed files, writes
@@ -55,6 +58,6 @@ void downloadArchive(platform::TemporaryFile& archive, const std::string& url,
 void installArchive(const std::filesystem::path& installDir, const std::string& url,
                     const std::string& digest, const std::string& version,
                     const StageProgress& progress, std::stop_token stop = {},
-                    const net::ResumePolicy& resume = {});
+                    const net::ResumePolicy& resume = {}, std::int64_t maxBytesPerSecond = 0);
 
 }  // namespace quorvalix

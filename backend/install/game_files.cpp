@@ -232,7 +232,8 @@ GameFilesReport verifyGameFiles(EventSink& events, std::stop_token stop) {
 }
 
 GameFilesReport repairGameFiles(EventSink& events, std::string_view apiBase, std::string_view repo,
-                                std::stop_token stop, const net::ResumePolicy& resume) {
+                                std::stop_token stop, const net::ResumePolicy& resume,
+                                std::int64_t maxBytesPerSecond) {
   const fs::path installDir = installedFolder();
   const std::string version = installedGameVersion();
   if (platform::anyProcessRunning(gameProcessNames, installDir)) {
@@ -276,10 +277,11 @@ GameFilesReport repairGameFiles(EventSink& events, std::string_view apiBase, std
   if (!before.hasManifest) {
     // Made without a record: only a whole reinstall of the same version can tell what is right.
     installArchive(installDir, asset->BrowserDownloadURL, asset->Digest, tagVersion, progress,
-                   stop, resume);
+                   stop, resume, maxBytesPerSecond);
   } else {
     platform::TemporaryFile archive("quorvalix-", ".zip");  // deleted however the repair ends
-    downloadArchive(archive, asset->BrowserDownloadURL, asset->Digest, progress, stop, resume);
+    downloadArchive(archive, asset->BrowserDownloadURL, asset->Digest, progress, stop, resume,
+                    maxBytesPerSecond);
     rewriteZipFiles(
         archive.path(), installDir, damaged,
         [&progress](std::int64_t percent) { progress("repairing", percent); }, stop);

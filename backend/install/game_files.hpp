@@ -77,9 +77,11 @@ GameFilesReport verifyGameFiles(EventSink& events, std::stop_token stop = {});
 // ("verifying", "downloading", "repairing"). Throws "the game is not installed", "no release of the
 // installed version <v> to repair from", requireRoomForArchive's refusal for the archive and the
 // damaged files' recorded sizes (before the archive is fetched), or the download's and the
-// archive's errors; the temporary archive is gone however it ends. Thread-safe, but must not
-// overlap another install, move or uninstall.
+// archive's errors; the temporary archive is gone however it ends; the download is paced to
+// `maxBytesPerSecond` when not 0. Thread-safe, but must not overlap another install, move or
+// uninstall.
 GameFilesReport repairGameFiles(EventSink& events, std::string_view apiBase, std::string_view repo,
-                                std::stop_token stop = {}, const net::ResumePolicy& resume = {});
+                                std::stop_token stop = {}, const net::ResumePolicy& resume = {},
+                                std::int64_t maxBytesPerSecond = 0);
 
 }  // namespace quorvalix

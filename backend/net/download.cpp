@@ -47,6 +47,13 @@ std::pair<std::int64_t, std::int64_t> contentRangeOf(const std::string& text) {
   return {first, length};
 }
 
+// What the speed limit adds to a download's time limit: the time `length` bytes take at the limit.
+milliseconds pacedTime(std::int64_t length, std::int64_t maxBytesPerSecond) {
+  if (length <= 0 || maxBytesPerSecond <= 0) return milliseconds(0);
+  return milliseconds(length / maxBytesPerSecond * 1000 +
+                      length % maxBytesPerSecond * 1000 / maxBytesPerSecond);
+}
+
 }  // namespace
 
 std::int64_t downloadPercent(std::int64_t received, std::int64_t length) {
@@ -61,7 +68,10 @@ void waitUnlessStopped(milliseconds pause, std::stop_token stop) {
 }
 
 void download(const Download& request) {
-  const steady_clock::time_point deadline = steady_clock::now() + request.timeLimit;
+  const steady_clock::time_point start = steady_clock::now();
+  const bool paced = request.maxBytesPerSecond > 0;
+  // Moved on once an answer announces the file's length, when the download is paced.
+  steady_clock::time_point deadline = start + request.timeLimit;
   const std::optional<std::string> expected = expectedSha256(request.digest);
   // Hashed beside the transfer: on a fast network the hashing costs as much CPU as receiving and
   // writing together. No thread at all without a digest to check.
@@ -91,6 +101,12 @@ void download(const Download& request) {
     }
     length = total >= 0 ? total : head.contentLength >= 0 ? from + head.contentLength : -1;
   };
+  const auto paceDeadline = [&] {
+    if (paced) {
+      deadline = std::max(deadline, start + request.timeLimit +
+                                        pacedTime(length, request.maxBytesPerSecond));
+    }
+  };
 
   std::exception_ptr last;
   for (std::size_t tries = 0;; ++tries) {
@@ -102,17 +118,28 @@ void download(const Download& request) {
       const HttpResponse answer = httpGet(
           {.url = request.url,
            .headers = std::move(headers),
-           // Never zero, which would mean no limit at all.
-           .timeLimit = tries == 0 ? request.timeLimit
-                                   : std::max(milliseconds(1), duration_cast<milliseconds>(
-                                                                   deadline - steady_clock::now())),
+           // Never zero, which would mean no limit at all. A paced download's deadline is only
+           // known once the length is: it is kept below, between blocks, and the stall limit
+           // covers a server that sends nothing.
+           .timeLimit = paced         ? milliseconds(0)
+                        : tries == 0 ? request.timeLimit
+                                     : std::max(milliseconds(1),
+                                                duration_cast<milliseconds>(deadline -
+                                                                            steady_clock::now())),
            .maxRedirects = kDownloadMaxRedirects,
            .stallLimit = request.resume.stallLimit,
+           .maxBytesPerSecond = request.maxBytesPerSecond,
            .stop = request.stop},
           [&](const HttpResponse& head, std::string_view block) {
             if (!answered) {
               answered = true;
               accept(head, from);
+              paceDeadline();
+            }
+            if (paced && steady_clock::now() > deadline) {
+              throw ConnectionBroken("download timed out after " +
+                                     std::to_string(duration_cast<seconds>(
+                                         steady_clock::now() - start).count()) + " s");
             }
             request.write(block);
             if (hash) hash->add(block);  // exactly the bytes written, once they are
@@ -122,6 +149,7 @@ void download(const Download& request) {
           });
       // An answer without a body never reached the sink.
       if (!answered) accept(answer, from);
+      paceDeadline();
       break;
     } catch (const WrongRange&) {
       last = std::current_exception();

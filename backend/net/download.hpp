@@ -44,7 +44,11 @@ struct Download {
   std::function<void()> restart{};
   // The feed's digest of the file, "sha256:<hex>"; empty (or another algorithm): not checked.
   std::string digest{};
-  std::chrono::milliseconds timeLimit = kDownloadTimeLimit;  // all tries and pauses together
+  // All tries and pauses together; with a speed limit, plus the time the file's announced length
+  // takes at that speed, so that the player's own limit never makes a download fail.
+  std::chrono::milliseconds timeLimit = kDownloadTimeLimit;
+  // The player's download speed limit in bytes per second; zero: none.
+  std::int64_t maxBytesPerSecond = 0;
   ResumePolicy resume{};
   std::stop_token stop{};  // ends the download with the client's kTransferStopped
 };

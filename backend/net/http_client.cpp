@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -41,9 +44,42 @@ HttpResponse headOf(CURL* handle) {
   return response;
 }
 
+// Holds the body back to its average rate. libcurl's own limit (CURLOPT_MAX_RECV_SPEED_LARGE)
+// only starts counting after its first read and counts afresh every three seconds, each time
+// letting through at once what the connection has buffered: 1.5 MB at 1 MB/s arrived in 11 ms
+// here. Waiting in the write callback holds libcurl's reads back, and the sender with them.
+class Pacer {
+ public:
+  Pacer(std::int64_t maxBytesPerSecond, const std::stop_token& stop)
+      : limit_(maxBytesPerSecond), stop_(stop) {}
+
+  // Called with every piece of the body as it arrives; returns once the bytes so far are due.
+  void received(std::size_t bytes) {
+    if (limit_ <= 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (bytes_ == 0) started_ = now;
+    bytes_ += static_cast<std::int64_t>(bytes);
+    const auto due = started_ + std::chrono::microseconds(bytes_ / limit_ * 1'000'000 +
+                                                          bytes_ % limit_ * 1'000'000 / limit_);
+    if (due <= now) return;
+    // A stop request ends the wait; the transfer callback then aborts the transfer.
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    woken.wait_until(lock, stop_, due, [] { return false; });
+  }
+
+ private:
+  const std::int64_t limit_;
+  const std::stop_token& stop_;
+  std::chrono::steady_clock::time_point started_{};
+  std::int64_t bytes_ = 0;
+};
+
 struct Transfer {
   CURL* handle;
   const BodySink& sink;
+  Pacer pacer;
   std::optional<HttpResponse> head{};
   std::exception_ptr failure{};
   std::string pending{};  // received, not yet handed to the sink; never more than kMaxBlock
@@ -77,6 +113,7 @@ std::size_t onBody(char* data, std::size_t itemSize, std::size_t count, void* op
       rest.remove_prefix(taken);
       if (transfer.pending.size() == kMaxBlock) transfer.flush();
     }
+    transfer.pacer.received(size);
     return size;
   } catch (...) {
     transfer.failure = std::current_exception();
@@ -125,7 +162,7 @@ HttpResponse httpGet(const HttpRequest& request, const BodySink& sink) {
   const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(headerList,
                                                                             &curl_slist_free_all);
 
-  Transfer transfer{handle.get(), sink};
+  Transfer transfer{handle.get(), sink, Pacer(request.maxBytesPerSecond, request.stop)};
   transfer.pending.reserve(kMaxBlock);
   char errorText[CURL_ERROR_SIZE] = "";
   CURL* h = handle.get();
@@ -145,6 +182,10 @@ HttpResponse httpGet(const HttpRequest& request, const BodySink& sink) {
     // Less than one byte a second over the whole period: nothing arrived.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallLimit.count()));
+  }
+  if (request.maxBytesPerSecond > 0) {
+    curl_easy_setopt(h, CURLOPT_MAX_RECV_SPEED_LARGE,
+                     static_cast<curl_off_t>(request.maxBytesPerSecond));
   }
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kMaxBlock));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);

@@ -33,7 +33,7 @@ LauncherUpdateServices LauncherUpdateServices::system() {
 
 void updateLauncher(EventSink& events, const std::string& launcherVersion, std::string_view apiBase,
                     std::string_view launcherRepo, const LauncherUpdateServices& services,
-                    std::stop_token stop) {
+                    std::stop_token stop, std::int64_t maxBytesPerSecond) {
   requireReplaceableLauncher(services);
   const LauncherVersionCheck check =
       checkLauncherVersion(launcherVersion, apiBase, launcherRepo, stop);
@@ -43,7 +43,8 @@ void updateLauncher(EventSink& events, const std::string& launcherVersion, std::
   // executable on Windows must end ".exe", and elsewhere it must not pretend to be one.
   platform::TemporaryFile file(kLauncherUpdateFilePrefix,
                                platform::launcherAssetNaming().executableSuffix);
-  downloadLauncherUpdate(events, check.DownloadURL, file, check.DownloadDigest, stop);
+  downloadLauncherUpdate(events, check.DownloadURL, file, check.DownloadDigest, stop,
+                         maxBytesPerSecond);
   file.close();
   if (check.SignatureURL.empty()) throw std::runtime_error(std::string(kSignatureRefused));
   const std::string bytes = file.readBack();
@@ -77,7 +78,7 @@ void requireReplaceableLauncher(const LauncherUpdateServices& services) {
 
 void downloadLauncherUpdate(EventSink& events, const std::string& url,
                             platform::TemporaryFile& file, const std::string& digest,
-                            std::stop_token stop) {
+                            std::stop_token stop, std::int64_t maxBytesPerSecond) {
   // The digest only guards the transfer: the signature is still required.
   net::download({
       .url = url,
@@ -85,6 +86,7 @@ void downloadLauncherUpdate(EventSink& events, const std::string& url,
       .progress = [&events](std::int64_t percent) { emitProgress(events, "downloading", percent); },
       .restart = [&file] { file.truncate(); },
       .digest = digest,
+      .maxBytesPerSecond = maxBytesPerSecond,
       .stop = std::move(stop),
   });
 }

@@ -3,6 +3,7 @@
 // Ed25519 signature, start it as the apply process and quit.
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -39,11 +40,12 @@ struct LauncherUpdateServices {
 // it fails before anything is fetched), then the launcher check against `launcherRepo`, download
 // with "launcher:update-progress" events, signature check, "installing" and the apply process
 // started. The caller then quits, leaving the executable to the apply process. Throws with the
-// first error; every failure, a stop request included, removes the downloaded file.
+// first error; every failure, a stop request included, removes the downloaded file. The download
+// is paced to `maxBytesPerSecond` when not 0.
 void updateLauncher(EventSink& events, const std::string& launcherVersion, std::string_view apiBase,
                     std::string_view launcherRepo,
                     const LauncherUpdateServices& services = LauncherUpdateServices::system(),
-                    std::stop_token stop = {});
+                    std::stop_token stop = {}, std::int64_t maxBytesPerSecond = 0);
 
 // "cannot update the launcher at <path>: <why and what to do>" when this user cannot replace the
 // running executable, or nothing when an update could be put in place. The page asks it through
@@ -61,10 +63,10 @@ void requireReplaceableLauncher(const LauncherUpdateServices& services);
 
 // Streams `url` into `file`, emitting "downloading" with the percent after every block written.
 // With `digest` ("sha256:<hex>") a file that does not match it fails. A stop request ends the
-// download early.
+// download early; `maxBytesPerSecond` paces it when not 0.
 void downloadLauncherUpdate(EventSink& events, const std::string& url,
                             platform::TemporaryFile& file, const std::string& digest = {},
-                            std::stop_token stop = {});
+                            std::stop_token stop = {}, std::int64_t maxBytesPerSecond = 0);
 
 // Decodes the built-in key text, afresh on every call.
 UpdatePublicKey launcherUpdatePublicKey(std::string_view text = settings::kUpdatePublicKey);

@@ -96,5 +96,58 @@ TEST_F(FeedOperations, TheGameCheckFailsFirstOnTheInstallFolder) {
   EXPECT_TRUE(server.seen().empty());  // the feed was not asked
 }
 
+// The install dialog, the update button and `quorvalix status` show what the newest archive costs.
+TEST_F(FeedOperations, TheDownloadSizeIsTheArchivesAndTheSpaceAboutTwiceIt) {
+  std::string releases;
+  server.routes().Get("/repos/q/game/releases",
+                      [&releases](const httplib::Request&, httplib::Response& response) {
+                        response.set_content(releases, "application/json");
+                      });
+  const std::pair<std::string, std::string> cases[] = {
+      {R"([{"tag_name":"v2.2.0","assets":[
+          {"name":"notes.txt","browser_download_url":"https://dl.test/n","size":12},
+          {"name":"Quorvalix-2.2.0.zip","browser_download_url":"https://dl.test/g.zip",
+           "size":3400000}]}])",
+       R"({"version":"2.2.0","downloadBytes":3400000,"neededBytes":6800000})"},
+      // Beyond 32 bits, as a large game's archive may be.
+      {R"([{"tag_name":"v3.0.0","assets":[{"name":"Q.zip","browser_download_url":"https://dl.test/q",
+           "size":5000000000}]}])",
+       R"({"version":"3.0.0","downloadBytes":5000000000,"neededBytes":10000000000})"},
+      {R"([{"tag_name":"v2.2.0","assets":[{"name":"Q.zip","browser_download_url":"https://dl.test/q"}]}])",
+       R"({"version":"2.2.0","downloadBytes":-1,"neededBytes":-1})"},
+      {R"([{"tag_name":"v2.2.0","assets":[]}])", R"({"version":"","downloadBytes":-1,"neededBytes":-1})"},
+      {R"([])", R"({"version":"","downloadBytes":-1,"neededBytes":-1})"},
+  };
+  for (const auto& [feed, expected] : cases) {
+    releases = feed;
+    const CallOutcome outcome = call("GetGameDownloadSize");
+    ASSERT_TRUE(outcome.ok) << outcome.value;
+    EXPECT_EQ(outcome.value.dump(), expected) << feed;
+  }
+  releases = "not json";
+  EXPECT_FALSE(call("GetGameDownloadSize").ok);
+}
+
+TEST_F(FeedOperations, TheDownloadSpeedLimitIsStoredAndAnAbsurdOneRefused) {
+  const auto limit = [this](Json bytesPerSecond) {
+    return table.call("SetDownloadSpeedLimit", Json::array({std::move(bytesPerSecond)}));
+  };
+  EXPECT_EQ(call("GetDownloadSpeedLimit").value, 0);
+  ASSERT_TRUE(limit(5'000'000).ok);
+  EXPECT_EQ(call("GetDownloadSpeedLimit").value, 5'000'000);
+  EXPECT_EQ(Json::parse(readFile(temp.path() / "config" / "QuorvalixLauncher" /
+                                 "launcher-settings.json")),
+            Json::parse(R"({"downloadSpeedLimit": 5000000})"));
+  for (const Json& refused : {Json(-1), Json(500), Json(20'000'000'000), Json("5M"), Json(2.5)}) {
+    EXPECT_FALSE(limit(refused).ok) << refused;
+    EXPECT_EQ(call("GetDownloadSpeedLimit").value, 5'000'000) << refused;
+  }
+  EXPECT_EQ(limit(-1).value,
+            "a download speed limit must be off (0) or from 0.01 MB/s to 10000 MB/s (10000 to "
+            "10000000000 bytes per second), not -1 bytes per second");
+  ASSERT_TRUE(limit(0).ok);
+  EXPECT_EQ(call("GetDownloadSpeedLimit").value, 0);
+}
+
 }  // namespace
 }  // namespace quorvalix

@@ -97,6 +97,8 @@ const run = (args) => start(args).exited;
 const jsonLines = (text) => text.trim().split('\n').map((line) => JSON.parse(line));
 const installed = () => fs.existsSync(path.join(game(), 'version.txt'));
 const temporaryFiles = () => fs.readdirSync(path.join(profile, 'tmp'));
+const newestArchiveSize = async () => (await (await fetch(`${service.url}/repos/${JSON.parse(fs.readFileSync(CONFIG, 'utf8')).gameRepo}/releases`,
+  { headers: { Connection: 'close' } })).json())[0].assets.find((asset) => asset.name.endsWith('.zip')).size;
 const newestGame = async () => (await (await fetch(`${service.url}/repos/${JSON.parse(fs.readFileSync(CONFIG, 'utf8')).gameRepo}/releases`,
   { headers: { Connection: 'close' } })).json())[0].tag_name.replace(/^v/, '');
 
@@ -116,6 +118,12 @@ test('status on a fresh profile: nothing installed, the feed online, plain and a
   assert.equal(answer.result.feedOnline, true);
   assert.equal(answer.result.gameUpdateAvailable, true);
   assert.equal(answer.result.latestGameVersion, await newestGame());
+  // The size up front: the archive's, from the feed, and about twice it for the space.
+  const size = await newestArchiveSize();
+  assert.equal(answer.result.downloadBytes, size);
+  assert.equal(answer.result.neededBytes, 2 * size);
+  const shown = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
+  assert.match(plain.stdout, new RegExp(`\ndownload size: +${shown(size)}, about ${shown(2 * size)} of disk space needed\n`));
 });
 
 test('install reports its progress as the page\'s events, then the result', async () => {
@@ -295,7 +303,7 @@ test('usage errors exit with 2 and change nothing; --help exits with 0', async (
 });
 
 test('usage errors say in words what is wrong', async () => {
-  const commands = 'status, install, update, launch, stop, move, uninstall, options, changelog, verify, repair, runner';
+  const commands = 'status, install, update, launch, stop, move, uninstall, options, changelog, verify, repair, config, runner';
   const count = '-n must be a whole number of at least 1';
   for (const [args, text] of [
     [['frobnicate'], `unknown command "frobnicate"; the commands are: ${commands}`],
@@ -315,6 +323,75 @@ test('usage errors say in words what is wrong', async () => {
   const all = await run(['changelog', '--json', '-n', '99999999999999999999']);
   assert.equal(all.code, 0, all.stderr);
   assert.equal(jsonLines(all.stdout)[0].result.length, 3);
+});
+
+test('config limit-rate shows and stores the download speed limit; a bad RATE is a usage error', async () => {
+  const settings = path.join(profile, 'config', 'QuorvalixLauncher', 'launcher-settings.json');
+  const shown = async (args, text) => {
+    const { code, stdout, stderr } = await run(['config', 'limit-rate', ...args]);
+    assert.equal(code, 0, stderr);
+    assert.equal(stdout, `download speed limit: ${text}\n`, args.join(' '));
+  };
+  await shown([], 'off');
+  await shown(['1.5M'], '1.5 MB/s');
+  assert.deepEqual(JSON.parse(fs.readFileSync(settings, 'utf8')), { downloadSpeedLimit: 1_500_000 });
+  await shown([], '1.5 MB/s');
+  assert.deepEqual(jsonLines((await run(['config', 'limit-rate', '--json'])).stdout),
+    [{ ok: true, result: { downloadSpeedLimit: 1_500_000 } }]);
+  await shown(['500K'], '500.0 kB/s');
+
+  const notARate = (rate) => `not a rate: "${rate}"; give bytes per second, with K for thousands (500K), M for millions ` +
+    "(1.5M, MB/s as the launcher's window shows it) or G, or off for no limit";
+  const outOfRange = (rate) => `"${rate}" is out of range: a download speed limit is off (0) or from 10K to 10G (0.01 MB/s to 10000 MB/s)`;
+  for (const [args, text] of [
+    [['config', 'limit-rate', '5X'], notARate('5X')],
+    [['config', 'limit-rate', '9K'], outOfRange('9K')],
+    [['install', '--limit-rate', '5MB'], notARate('5MB')],
+    [['update', '--limit-rate', '11G'], outOfRange('11G')],
+    [['repair', '--limit-rate', 'fast'], notARate('fast')],
+  ]) {
+    const { code, stdout, stderr } = await run(args);
+    assert.equal(code, 2, `${args.join(' ')}: ${stdout} ${stderr}`);
+    assert.ok(stderr.includes(text), `${args.join(' ')}: ${stderr}`);
+  }
+  assert.equal((await run(['config'])).code, 2);
+  assert.ok(!installed());
+  await shown([], '500.0 kB/s');  // a refused rate changed nothing
+  await shown(['off'], 'off');
+  assert.deepEqual(JSON.parse(fs.readFileSync(settings, 'utf8')), {});
+});
+
+/** The archive's download rate of an install run with `args`, from its JSON progress as it arrives. */
+async function measuredInstallRate(args) {
+  const size = await newestArchiveSize();
+  const install = start(['--json', 'install', ...args]);
+  const seen = [];
+  install.child.stdout.on('data', (chunk) => {
+    for (const line of chunk.toString().split('\n').filter(Boolean)) seen.push({ at: performance.now(), line });
+  });
+  const { code, stderr } = await install.exited;
+  assert.equal(code, 0, stderr);
+  const records = seen.map(({ at, line }) => ({ at, record: JSON.parse(line) }));
+  const first = records.find(({ record }) => record.data?.[0]?.stage === 'downloading');
+  const unpacking = records.find(({ record }) => record.data?.[0]?.stage === 'extracting');
+  // From the first block reported to the last one: the bytes of the first block are not timed.
+  const bytes = size * (100 - first.record.data[0].percent) / 100;
+  return bytes / ((unpacking.at - first.at) / 1000);
+}
+
+test('the stored limit and --limit-rate pace the game download to within a tenth', async () => {
+  const size = await newestArchiveSize();
+  // About two seconds each, as the window's Settings and the command line set it.
+  const stored = Math.round(size / 2);
+  assert.equal((await run(['config', 'limit-rate', String(stored)])).code, 0);
+  const rate = await measuredInstallRate([]);
+  assert.ok(Math.abs(rate - stored) <= stored * 0.1, `${rate} B/s for a limit of ${stored}`);
+
+  // This run's own limit wins over the stored one, and leaves it stored.
+  const own = Math.round(size / 1.5 / 1000);
+  const faster = await measuredInstallRate(['--limit-rate', `${own}K`]);
+  assert.ok(Math.abs(faster - own * 1000) <= own * 100, `${faster} B/s for a limit of ${own}K`);
+  assert.equal((await run(['config', 'limit-rate'])).stdout, `download speed limit: ${(stored / 1e6).toFixed(1)} MB/s\n`);
 });
 
 test('changelog shows title, tag, date and the notes as plain text', async () => {

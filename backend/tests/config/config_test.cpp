@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <functional>
 
 #include "bridge/json.hpp"
+#include "config/launcher_settings.hpp"
 #include "tests/scoped_environment.hpp"
 #include "tests/temp_folder.hpp"
 
@@ -173,6 +176,70 @@ TEST(SaveConfig, FailsWithoutLeavingAnythingBehind) {
   fs::create_directories(user.configFile());  // a folder where the file should be
   EXPECT_THROW(saveConfig("/games"), std::exception);
   EXPECT_EQ(filesIn(user.configFile().parent_path()), std::vector<std::string>{"config.json"});
+}
+
+}  // namespace
+}  // namespace quorvalix
+
+namespace quorvalix {
+namespace {
+
+// The download speed limit as the window and the command line store it: a member of
+// launcher-settings.json, in bytes per second, absent for none.
+struct SpeedLimitUser : FreshUser {
+  fs::path settingsFile() const { return appData / "QuorvalixLauncher" / "launcher-settings.json"; }
+  void writeSettings(const std::string& text) const {
+    fs::create_directories(settingsFile().parent_path());
+    writeFile(settingsFile(), text);
+  }
+  Json stored() const { return Json::parse(readFile(settingsFile())); }
+};
+
+TEST(DownloadSpeedLimit, ReadsAWholeNumberWithinTheLimitsAndAnythingElseAsNone) {
+  const SpeedLimitUser user;
+  const std::pair<std::string, std::int64_t> cases[] = {
+      {R"({})", 0},
+      {R"({"downloadSpeedLimit": 5000000})", 5'000'000},
+      {R"({"downloadSpeedLimit": 10000})", 10'000},
+      {R"({"downloadSpeedLimit": 10000000000})", 10'000'000'000},
+      {R"({"downloadSpeedLimit": "5M"})", 0},
+      {R"({"downloadSpeedLimit": 2.5})", 0},
+      {R"({"downloadSpeedLimit": -5000000})", 0},
+      {R"({"downloadSpeedLimit": 9999})", 0},
+      {R"({"downloadSpeedLimit": 10000000001})", 0},
+      {R"([5000000])", 0},  // damaged: the defaults
+  };
+  for (const auto& [text, limit] : cases) {
+    user.writeSettings(text);
+    EXPECT_EQ(loadLauncherSettings().downloadSpeedLimit(), limit) << text;
+  }
+}
+
+TEST(DownloadSpeedLimit, IsStoredBesideTheOtherSettingsAndRemovedWhenOff) {
+  const SpeedLimitUser user;
+  user.writeSettings(R"({"compatibilityLayer": "/opt/wine/bin/wine", "later": [1]})");
+  saveDownloadSpeedLimit(2'500'000);
+  EXPECT_EQ(user.stored(), Json::parse(R"({"compatibilityLayer": "/opt/wine/bin/wine",
+                                          "later": [1], "downloadSpeedLimit": 2500000})"));
+  saveDownloadSpeedLimit(0);
+  EXPECT_EQ(user.stored(), Json::parse(R"({"compatibilityLayer": "/opt/wine/bin/wine",
+                                          "later": [1]})"));
+  EXPECT_FALSE(fs::exists(user.appData / "QuorvalixLauncher" / "config.json"));
+}
+
+TEST(DownloadSpeedLimit, RefusesANegativeOrAbsurdLimitAndKeepsTheOldOne) {
+  const SpeedLimitUser user;
+  saveDownloadSpeedLimit(1'000'000);
+  for (const std::int64_t refused : {std::int64_t{-1}, std::int64_t{1}, std::int64_t{9'999},
+                                     std::int64_t{10'000'000'001}, INT64_MIN, INT64_MAX}) {
+    const auto refusal = downloadSpeedLimitRefusal(refused);
+    ASSERT_TRUE(refusal) << refused;
+    EXPECT_EQ(*refusal, "a download speed limit must be off (0) or from 0.01 MB/s to 10000 MB/s "
+                        "(10000 to 10000000000 bytes per second), not " +
+                            std::to_string(refused) + " bytes per second");
+    EXPECT_THROW(saveDownloadSpeedLimit(refused), std::runtime_error);
+  }
+  EXPECT_EQ(loadLauncherSettings().downloadSpeedLimit(), 1'000'000);
 }
 
 }  // namespace

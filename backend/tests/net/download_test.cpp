@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <thread>
 
@@ -81,6 +82,66 @@ TEST(Download, WritesEveryBlockThenReportsItsPercent) {
   EXPECT_EQ(unsized.bytes, body);
   EXPECT_FALSE(unsized.percents.empty());
   for (std::int64_t percent : unsized.percents) EXPECT_EQ(percent, 0);
+}
+
+// The player's limit, paced by libcurl: the rate measured over a 20 MB transfer is the limit's,
+// within a tenth either way (10 MB/s: about two seconds).
+TEST(DownloadSpeedLimit, A20MBTransferRunsAtTheLimit) {
+  LoopbackServer server;
+  const std::string body = pattern(20'000'000);
+  server.answer("/large", 200, body, "application/octet-stream");
+  constexpr std::int64_t kLimit = 10'000'000;
+  std::string got;
+  got.reserve(body.size());
+  const auto start = std::chrono::steady_clock::now();
+  download({.url = server.base() + "/large",
+            .write = [&](std::string_view block) { got += block; },
+            .progress = [](std::int64_t) {},
+            .maxBytesPerSecond = kLimit});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(got.size(), body.size());
+  EXPECT_TRUE(got == body);
+  const double rate = static_cast<double>(body.size()) / seconds;
+  EXPECT_GE(rate, kLimit * 0.9) << seconds << " s";
+  EXPECT_LE(rate, kLimit * 1.1) << seconds << " s";
+}
+
+// The limit is the player's choice, not a failing network: a file that takes longer at the limit
+// than the time limit allows still arrives whole.
+TEST(DownloadSpeedLimit, TheTimeLimitMakesRoomForTheLimit) {
+  LoopbackServer server;
+  const std::string body = pattern(1'500'000);
+  server.answer("/paced", 200, body, "application/octet-stream");
+  std::string got;
+  download({.url = server.base() + "/paced",
+            .write = [&](std::string_view block) { got += block; },
+            .progress = [](std::int64_t) {},
+            .timeLimit = std::chrono::milliseconds(500),
+            .maxBytesPerSecond = 1'000'000});
+  EXPECT_TRUE(got == body);
+}
+
+// Closing the launcher must not wait for a slow limit: a paced transfer stops as any other.
+TEST(DownloadSpeedLimit, AStopEndsAPacedTransfer) {
+  LoopbackServer server;
+  server.answerEndlessly("/endless");
+  std::stop_source stop;
+  std::thread stopper([&stop] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop.request_stop();
+  });
+  std::int64_t received = 0;
+  const std::string error = errorOf([&] {
+    download({.url = server.base() + "/endless",
+              .write = [&](std::string_view block) { received += block.size(); },
+              .progress = [](std::int64_t) {},
+              .maxBytesPerSecond = 10'000,
+              .stop = stop.get_token()});
+  });
+  stopper.join();
+  EXPECT_EQ(error, kTransferStopped);
+  EXPECT_LT(received, 100'000);  // paced until the stop: a few blocks at most
 }
 
 TEST(Download, AnotherStatusThan200FailsBeforeAnythingIsWritten) {

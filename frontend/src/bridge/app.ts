@@ -97,10 +97,23 @@ export interface CompatibilityLayers {
   problem: string;
 }
 
+/** What installing the newest game costs: bytes to download and, about, disk space needed. */
+export interface GameDownloadSize {
+  /** The release the sizes are of; "" when the feed offers none. */
+  version: string;
+  /** The archive's size from the feed; -1 when it does not say. */
+  downloadBytes: number;
+  /** An estimate (the archive and as much again unpacked); -1 with downloadBytes. */
+  neededBytes: number;
+}
+
 export const DownloadGame = () => call<null>('DownloadGame');
 /** Installs the game release tagged `tag` (older or newer), with the same progress as DownloadGame. */
 export const DownloadGameVersion = (tag: string) => call<null>('DownloadGameVersion', [tag]);
 export const GetCompatibilityLayers = () => call<CompatibilityLayers>('GetCompatibilityLayers');
+/** Bytes per second; 0 when downloads are not limited. */
+export const GetDownloadSpeedLimit = () => call<number>('GetDownloadSpeedLimit');
+export const GetGameDownloadSize = () => call<GameDownloadSize>('GetGameDownloadSize');
 export const GetGPUs = () => call<string[]>('GetGPUs');
 export const GetGameOpts = () => call<GameOpts>('GetGameOpts');
 export const GetGameReleases = () => call<Release[]>('GetGameReleases');
@@ -121,6 +134,9 @@ export const SelectCompatibilityLayerFolder = (title: string) => call<string>('S
 export const SelectInstallFolder = () => call<string>('SelectInstallFolder');
 /** "" or "auto" chooses Automatic; a path that is no usable layer is refused and the old choice stays. */
 export const SetCompatibilityLayer = (path: string) => call<CompatibilityLayers>('SetCompatibilityLayer', [path]);
+/** Bytes per second, 0 for none; a negative or absurd value is refused and the old limit stays. */
+export const SetDownloadSpeedLimit = (bytesPerSecond: number) =>
+  call<null>('SetDownloadSpeedLimit', [bytesPerSecond]);
 export const SetGameOpt = (name: string, value: string) => call<null>('SetGameOpt', [name, value]);
 export const SetGpuPreference = (preferHighPerformance: boolean) =>
   call<null>('SetGpuPreference', [preferHighPerformance]);

@@ -39,6 +39,7 @@ it.each([
   [() => app.SetGpuPreference(false), [false]],
   [() => app.SetCompatibilityLayer('/opt/wine-9/bin/wine'), ['/opt/wine-9/bin/wine']],
   [() => app.SelectCompatibilityLayerFolder('Choose a compatibility layer'), ['Choose a compatibility layer']],
+  [() => app.SetDownloadSpeedLimit(1_500_000), [1_500_000]],
 ])('passes arguments by position (%#)', async (invoke, args) => {
   await invoke();
   expect(call).toHaveBeenCalledWith('App', expect.any(String), args);

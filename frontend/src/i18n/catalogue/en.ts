@@ -4,6 +4,13 @@ export const en = {
     onlinePlayers_other: '{{count}} players online',
     offline: 'Offline',
   },
+  units: {
+    B: 'B',
+    kB: 'kB',
+    MB: 'MB',
+    GB: 'GB',
+    TB: 'TB',
+  },
   actions: {
     launch: 'Launch the game',
     download: 'Download',
@@ -21,6 +28,7 @@ export const en = {
     extracting: 'EXTRACTING',
     done: 'DONE',
     browseError: 'Could not choose a folder: {{error}}',
+    size: 'Download: {{download}}. Disk space needed: about {{needed}}.',
   },
   sidebar: {
     home: 'Home',
@@ -40,6 +48,7 @@ export const en = {
     launchError: 'Launch failed: {{error}}',
     preparingLayer: 'Preparing Wine for the first launch… this can take a minute',
     openFolderError: 'Could not open the folder: {{error}}',
+    updateSize: 'Version {{version}}: {{download}} to download, about {{needed}} of disk space needed',
     updateKillConfirmTitle: 'Close the game to update?',
     updateKillConfirmDescription:
       'One or more game instances are currently running. Continuing will close them immediately (unsaved progress will be lost) before starting the update.',
@@ -100,6 +109,12 @@ export const en = {
       compatibilityLayerNotFound: 'Wine not found',
       compatibilityLayerChoose: 'Choose…',
       compatibilityLayerDialogTitle: 'Choose the folder of a Proton or Wine build',
+      speedLimit: 'Download speed limit',
+      speedLimitSwitch: 'Limit the download speed',
+      speedLimitValue: 'Download speed limit in MB/s',
+      speedLimitDescription:
+        'Caps game downloads, repairs and launcher updates so the rest of your connection stays usable (1 MB/s = 1,000,000 bytes per second). Applies from the next download.',
+      speedLimitInvalid: 'Enter a number of MB/s greater than 0.',
       multiInstance: 'Allow multiple instances',
       multiInstanceDescription:
         'Lets you launch several instances of the game at once. May cause issues and save file errors if multiple instances write at the same time.',

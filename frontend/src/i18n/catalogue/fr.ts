@@ -6,6 +6,13 @@ export const fr: Catalogue = {
     onlinePlayers_other: '{{count}} joueurs en ligne',
     offline: 'Hors ligne',
   },
+  units: {
+    B: 'o',
+    kB: 'ko',
+    MB: 'Mo',
+    GB: 'Go',
+    TB: 'To',
+  },
   actions: {
     launch: 'Lancer le jeu',
     download: 'Télécharger',
@@ -23,6 +30,7 @@ export const fr: Catalogue = {
     extracting: 'EXTRACTION',
     done: 'TERMINÉ',
     browseError: 'Impossible de choisir un dossier : {{error}}',
+    size: 'Téléchargement : {{download}}. Espace disque nécessaire : environ {{needed}}.',
   },
   sidebar: {
     home: 'Home',
@@ -42,6 +50,7 @@ export const fr: Catalogue = {
     launchError: 'Échec du lancement : {{error}}',
     preparingLayer: 'Préparation de Wine pour le premier lancement… cela peut prendre une minute',
     openFolderError: "Impossible d'ouvrir le dossier : {{error}}",
+    updateSize: 'Version {{version}} : {{download}} à télécharger, environ {{needed}} d’espace disque nécessaire',
     updateKillConfirmTitle: 'Fermer le jeu pour le mettre à jour ?',
     updateKillConfirmDescription:
       "Une ou plusieurs instances du jeu sont en cours d'exécution. Continuer les fermera immédiatement (la progression non sauvegardée sera perdue) avant de lancer la mise à jour.",
@@ -102,6 +111,12 @@ export const fr: Catalogue = {
       compatibilityLayerNotFound: 'Wine introuvable',
       compatibilityLayerChoose: 'Choisir…',
       compatibilityLayerDialogTitle: "Choisir le dossier d'une version de Proton ou de Wine",
+      speedLimit: 'Limite de vitesse de téléchargement',
+      speedLimitSwitch: 'Limiter la vitesse de téléchargement',
+      speedLimitValue: 'Limite de vitesse de téléchargement en Mo/s',
+      speedLimitDescription:
+        'Plafonne les téléchargements du jeu, les réparations et les mises à jour du launcher pour garder le reste de votre connexion utilisable (1 Mo/s = 1 000 000 octets par seconde). S’applique dès le prochain téléchargement.',
+      speedLimitInvalid: 'Saisissez un nombre de Mo/s supérieur à 0.',
       multiInstance: 'Autoriser plusieurs instances',
       multiInstanceDescription:
         "Permet de lancer plusieurs instances du jeu en même temps. Peut causer des problèmes et des erreurs de sauvegarde si plusieurs instances écrivent en même temps.",

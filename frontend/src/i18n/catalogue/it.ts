@@ -6,6 +6,13 @@ export const it: Catalogue = {
     onlinePlayers_other: '{{count}} giocatori online',
     offline: 'Offline',
   },
+  units: {
+    B: 'B',
+    kB: 'kB',
+    MB: 'MB',
+    GB: 'GB',
+    TB: 'TB',
+  },
   actions: {
     launch: 'Avvia il gioco',
     download: 'Scarica',
@@ -23,6 +30,7 @@ export const it: Catalogue = {
     extracting: 'ESTRAZIONE',
     done: 'COMPLETATO',
     browseError: 'Impossibile scegliere una cartella: {{error}}',
+    size: 'Download: {{download}}. Spazio su disco necessario: circa {{needed}}.',
   },
   sidebar: {
     home: 'Home',
@@ -42,6 +50,7 @@ export const it: Catalogue = {
     launchError: 'Avvio fallito: {{error}}',
     preparingLayer: 'Preparazione di Wine per il primo avvio… può richiedere un minuto',
     openFolderError: 'Impossibile aprire la cartella: {{error}}',
+    updateSize: 'Versione {{version}}: {{download}} da scaricare, circa {{needed}} di spazio su disco necessario',
     updateKillConfirmTitle: 'Chiudere il gioco per aggiornarlo?',
     updateKillConfirmDescription:
       "Una o più istanze del gioco sono in esecuzione. Continuando verranno chiuse immediatamente (i progressi non salvati andranno persi) prima di avviare l'aggiornamento.",
@@ -102,6 +111,12 @@ export const it: Catalogue = {
       compatibilityLayerNotFound: 'Wine non trovato',
       compatibilityLayerChoose: 'Scegli…',
       compatibilityLayerDialogTitle: 'Scegli la cartella di una versione di Proton o di Wine',
+      speedLimit: 'Limite di velocità di download',
+      speedLimitSwitch: 'Limita la velocità di download',
+      speedLimitValue: 'Limite di velocità di download in MB/s',
+      speedLimitDescription:
+        'Limita i download del gioco, le riparazioni e gli aggiornamenti del launcher per lasciare utilizzabile il resto della connessione (1 MB/s = 1.000.000 byte al secondo). Si applica dal prossimo download.',
+      speedLimitInvalid: 'Inserisci un numero di MB/s maggiore di 0.',
       multiInstance: 'Consenti più istanze',
       multiInstanceDescription:
         'Permette di avviare più istanze del gioco contemporaneamente. Può causare problemi ed errori nei salvataggi se più istanze scrivono nello stesso momento.',

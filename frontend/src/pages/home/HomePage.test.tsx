@@ -24,6 +24,7 @@ const bridge = vi.hoisted(() => {
       StopGame: vi.fn<() => Promise<null>>(),
       LaunchGame: vi.fn<() => Promise<null>>(),
       OpenInstallFolder: vi.fn<() => Promise<null>>(),
+      GetGameDownloadSize: vi.fn<() => Promise<unknown>>(),
     },
   };
 });
@@ -56,6 +57,7 @@ vi.mock('../../runner/RunnerGame', () => ({
 
 const { app, log } = bridge;
 const INSTALL_DIR = 'C:\\Users\\Player\\Quorvalix';
+const SIZE = { version: '1.2.0', downloadBytes: 3_456_789, neededBytes: 6_913_578 };
 
 /** Settles after `ms` of (fake) time, or at once for 0, logging the call when it is made. */
 function later<T>(ms: number, settle: (resolve: (value: T) => void, reject: (reason: unknown) => void) => void) {
@@ -125,6 +127,8 @@ beforeEach(() => {
   app.StopGame.mockImplementation(answer('StopGame', null));
   app.LaunchGame.mockImplementation(answer('LaunchGame', null));
   app.OpenInstallFolder.mockImplementation(answer('OpenInstallFolder', null));
+  // Not logged: the size is read beside the flows the log follows.
+  app.GetGameDownloadSize.mockResolvedValue(SIZE);
   launcher.setRunning.mockImplementation(bridge.recorded('setRunning'));
   launcher.refresh.mockImplementation(async () => bridge.recorded('refresh')());
 });
@@ -586,6 +590,61 @@ describe('update', () => {
     fireEvent.click(update);
     await pass(1000);
     expect(log.filter((entry) => entry === 'DownloadGame')).toEqual(['DownloadGame']);
+  });
+});
+
+describe('the size up front', () => {
+  const sizeLine = () => document.querySelector('.home-install-size');
+  const openInstallDialog = (label = 'Download') => fireEvent.click(screen.getByRole('button', { name: label }));
+
+  it.each<['en' | 'fr' | 'it', string, string]>([
+    ['en', 'Download', 'Download: 3.5 MB. Disk space needed: about 6.9 MB.'],
+    ['fr', 'Télécharger', 'Téléchargement : 3,5 Mo. Espace disque nécessaire : environ 6,9 Mo.'],
+    ['it', 'Scarica', 'Download: 3,5 MB. Spazio su disco necessario: circa 6,9 MB.'],
+  ])('the install dialog says what is downloaded and about what space it needs (%s)', async (language, button, text) => {
+    await act(() => changeLanguage(language));
+    await mount();
+    openInstallDialog(button);
+    // The unit follows its number with a no-break space, which the matcher reads as a space.
+    expect(within(dialog()).getByText(text)).toBeInTheDocument();
+  });
+
+  it("the Update button's tooltip names the version, the download and the space", async () => {
+    await mount({ installed: true, updateAvailable: true, gameVersion: '1.1.0' });
+    const tooltip = screen.getByRole('tooltip');
+    expect(tooltip).toHaveTextContent('Version 1.2.0: 3.5 MB to download, about 6.9 MB of disk space needed');
+    expect(screen.getByRole('button', { name: 'Update' })).toHaveAttribute('aria-describedby', tooltip.id);
+  });
+
+  it.each([
+    ['the feed gives no size', () => app.GetGameDownloadSize.mockResolvedValue({ version: '1.2.0', downloadBytes: -1, neededBytes: -1 })],
+    ['the answer is no size record', () => app.GetGameDownloadSize.mockResolvedValue({ version: '1.2.0', downloadBytes: '3 MB' })],
+    ['the call fails', () => app.GetGameDownloadSize.mockRejectedValue('github api returned 500: oops')],
+  ])('shows no size and no tooltip when %s', async (_name, arrange) => {
+    arrange();
+    const view = await mount();
+    openInstallDialog();
+    expect(sizeLine()).toBeNull();
+    setStatus({ installed: true, updateAvailable: true, gameVersion: '1.1.0' });
+    view.rerender(<HomePage />);
+    await flush();
+    expect(screen.queryByRole('tooltip')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Update' })).not.toHaveAttribute('aria-describedby');
+  });
+
+  it('is asked only while a download is offered, and again when the offer changes', async () => {
+    const view = await mount({ installed: true, gameVersion: '1.1.0' });
+    expect(app.GetGameDownloadSize).not.toHaveBeenCalled();
+    setStatus({ installed: true, updateAvailable: true, gameVersion: '1.1.0' });
+    view.rerender(<HomePage />);
+    await flush();
+    expect(app.GetGameDownloadSize).toHaveBeenCalledTimes(1);
+    app.GetGameDownloadSize.mockResolvedValue({ ...SIZE, version: '1.3.0', downloadBytes: 4_000_000_000, neededBytes: 8_000_000_000 });
+    setStatus({ installed: true, updateAvailable: true, gameVersion: '1.2.0' });
+    view.rerender(<HomePage />);
+    await flush();
+    expect(app.GetGameDownloadSize).toHaveBeenCalledTimes(2);
+    expect(screen.getByRole('tooltip')).toHaveTextContent('Version 1.3.0: 4.0 GB to download, about 8.0 GB of disk space needed');
   });
 });
 

@@ -15,13 +15,23 @@ import {
 import { useLauncherState } from '../../bridge/LauncherStateProvider';
 import { subscribeEvent } from '../../bridge/shell';
 import { STORAGE_KEYS, readFlag } from '../../bridge/storage';
-import { HudBlockingOverlay, HudButton, HudMenu, HudModal, HudPathField, HudThemedImage, ProgressBar } from '../../hud';
+import {
+  HudBlockingOverlay,
+  HudButton,
+  HudMenu,
+  HudModal,
+  HudPathField,
+  HudThemedImage,
+  HudTooltip,
+  ProgressBar,
+} from '../../hud';
 import { DOWNLOAD_PROGRESS, settle } from '../../operation/records';
 import { useBlockingOperation, useWait } from '../../operation/useBlockingOperation';
 import { useFolderPicker } from '../../operation/useFolderPicker';
 import { RunnerGame } from '../../runner/RunnerGame';
 import logo from '../../assets/home-logo.svg';
 import { NO_CLICKS, TAGLINE_PERIOD_MS, actionArea, installRun, nextClick, progressLabelKey } from './homeLogic';
+import { useGameDownloadSize } from './useGameDownloadSize';
 import './HomePage.css';
 
 function GameVersionText({ installed, version }: { installed: boolean; version: string | null }) {
@@ -66,6 +76,11 @@ export function HomePage() {
   const { installed, online, updateAvailable, gameVersion, running, setRunning, refresh } = useLauncherState();
   const multiInstance = readFlag(STORAGE_KEYS.multiInstance);
   const actions = actionArea({ installed, online, updateAvailable, running }, multiInstance);
+  // Asked only while a download is offered, and again when the offer changes.
+  const size = useGameDownloadSize(
+    actions.update || actions.main === 'download',
+    `${installed}:${updateAvailable}:${gameVersion ?? ''}`,
+  );
 
   const [installOpen, setInstallOpen] = useState(false);
   const [chosenFolder, setChosenFolder] = useState('');
@@ -209,6 +224,12 @@ export function HomePage() {
 
   const closeRunner = useCallback(() => setRunnerOpen(false), []);
 
+  const updateButton = (
+    <HudButton variant="warn" icon={<RotateCw size={16} aria-hidden="true" />} onClick={() => void onUpdate()}>
+      {t('actions.update')}
+    </HudButton>
+  );
+
   return (
     <div className="page home-page">
       <GameVersionText installed={installed} version={gameVersion} />
@@ -241,11 +262,14 @@ export function HomePage() {
       )}
 
       <div className="home-actions">
-        {actions.update && (
-          <HudButton variant="warn" icon={<RotateCw size={16} aria-hidden="true" />} onClick={() => void onUpdate()}>
-            {t('actions.update')}
-          </HudButton>
-        )}
+        {actions.update &&
+          (size === null ? (
+            updateButton
+          ) : (
+            <HudTooltip text={t('home.updateSize', { ...size })} placement="left">
+              {updateButton}
+            </HudTooltip>
+          ))}
         <div className="home-actions-row">
           {actions.menu && (
             <HudMenu
@@ -302,6 +326,7 @@ export function HomePage() {
         }}
       >
         <p className="home-install-description">{t('install.description')}</p>
+        {size !== null && <p className="home-install-size">{t('install.size', { ...size })}</p>}
         <HudPathField value={chosenFolder} placeholder={t('install.placeholder')} onBrowse={() => void onBrowse()} />
         {picker.error !== null && (
           <p className="home-install-error" role="alert">

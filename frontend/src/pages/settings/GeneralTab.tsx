@@ -2,8 +2,10 @@ import { useTranslation } from 'react-i18next';
 import { HudButton, HudDropdown, HudToggle, type HudDropdownOption } from '../../hud';
 import { isLanguage } from '../../i18n/languages';
 import { changeLanguage } from '../../i18n/setup';
+import { megabytesPerSecond } from '../../i18n/units';
 import { FieldError, SettingsField, useFailureText } from './SettingsField';
 import type { CompatibilityLayerControl } from './useCompatibilityLayer';
+import type { DownloadSpeedLimitControl } from './useDownloadSpeedLimit';
 import type { GeneralSettingsControl } from './useGeneralSettings';
 
 /** Each language under its own name, whatever the interface language. */
@@ -62,7 +64,57 @@ function CompatibilityLayerField({ layer }: { layer: CompatibilityLayerControl }
   );
 }
 
-export function GeneralTab({ general, layer }: { general: GeneralSettingsControl; layer: CompatibilityLayerControl }) {
+/** Off, or a number of MB/s; the value is stored when the field is left or Enter is pressed. */
+function DownloadSpeedLimitField({ speed }: { speed: DownloadSpeedLimitControl }) {
+  const { t } = useTranslation();
+  const failure = useFailureText();
+  // Drawn once the stored limit is known, so the switch never shows a state that is not stored.
+  if (speed.limit === null) return null;
+  const on = speed.limit > 0;
+  return (
+    <SettingsField
+      label={t('settings.general.speedLimit')}
+      control={
+        <div className="settings-speed-limit">
+          <input
+            type="number"
+            inputMode="decimal"
+            min={0.01}
+            step={0.5}
+            className="settings-number"
+            aria-label={t('settings.general.speedLimitValue')}
+            aria-invalid={speed.invalid}
+            disabled={!on}
+            value={speed.draft}
+            onChange={(event) => speed.setDraft(event.target.value)}
+            onBlur={() => void speed.commit()}
+            onKeyDown={(event) => {
+              if (event.key === 'Enter') void speed.commit();
+            }}
+          />
+          <span className="settings-speed-limit__unit">{megabytesPerSecond(t)}</span>
+          <HudToggle
+            aria-label={t('settings.general.speedLimitSwitch')}
+            checked={on}
+            onChange={(enabled) => void speed.setEnabled(enabled)}
+          />
+        </div>
+      }
+      description={t('settings.general.speedLimitDescription')}
+      error={speed.invalid ? t('settings.general.speedLimitInvalid') : failure('settings.saveError', speed.error)}
+    />
+  );
+}
+
+export function GeneralTab({
+  general,
+  layer,
+  speed,
+}: {
+  general: GeneralSettingsControl;
+  layer: CompatibilityLayerControl;
+  speed: DownloadSpeedLimitControl;
+}) {
   const { t, i18n } = useTranslation();
   const languageLabel = t('settings.general.language');
   const gpuReady = general.gpus !== null && general.gpus.length > 0;
@@ -114,6 +166,7 @@ export function GeneralTab({ general, layer }: { general: GeneralSettingsControl
         </div>
       </SettingsField>
       <CompatibilityLayerField layer={layer} />
+      <DownloadSpeedLimitField speed={speed} />
       <SettingsField
         label={t('settings.general.multiInstance')}
         control={

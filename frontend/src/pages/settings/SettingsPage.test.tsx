@@ -23,6 +23,8 @@ const app = vi.hoisted(() => ({
   GetCompatibilityLayers: vi.fn(),
   SetCompatibilityLayer: vi.fn(),
   SelectCompatibilityLayerFolder: vi.fn(),
+  GetDownloadSpeedLimit: vi.fn(),
+  SetDownloadSpeedLimit: vi.fn(),
 }));
 vi.mock('../../bridge/app', () => app);
 
@@ -103,6 +105,8 @@ beforeEach(() => {
   app.UninstallGame.mockResolvedValue(null);
   app.GetCompatibilityLayers.mockResolvedValue(NO_LAYER_NEEDED);
   app.SelectCompatibilityLayerFolder.mockResolvedValue('');
+  app.GetDownloadSpeedLimit.mockResolvedValue(0);
+  app.SetDownloadSpeedLimit.mockResolvedValue(null);
   shell.getEnvironment.mockResolvedValue({ platform: 'windows' });
   shell.subscribeEvent.mockImplementation((name: string, handler: (payload: unknown) => void) => {
     if (name === 'install:verify-progress') {
@@ -228,9 +232,9 @@ describe('general tab', () => {
     expect(localStorage.getItem('quorvalix.autoUpdate')).toBe('false');
     expect(localStorage.getItem('quorvalix.multiInstance')).toBe('false');
     expect(app.SetGpuPreference).toHaveBeenCalledWith(false);
-    // The page itself is redrawn in French, with every switch off.
+    // The page itself is redrawn in French, with every switch off (the speed limit's was off already).
     expect(screen.getByRole('tab', { name: 'Général' })).toBeInTheDocument();
-    expect(screen.getAllByRole('checkbox').map((box) => (box as HTMLInputElement).checked)).toEqual([false, false, false]);
+    expect(screen.getAllByRole('checkbox').map((box) => (box as HTMLInputElement).checked)).toEqual([false, false, false, false]);
     expect(screen.getByRole('button', { name: 'Langue' })).toHaveTextContent('Français');
   });
 
@@ -385,6 +389,93 @@ describe('general tab: compatibility layer', () => {
     await mount();
     expect(fieldErrors()).toEqual([`Compatibility layer: ${problem}`]);
     expect(trigger()).toHaveTextContent('Automatic (/usr/bin/wine)');
+  });
+});
+
+describe('general tab: download speed limit', () => {
+  const limitSwitch = () => screen.getByRole('checkbox', { name: 'Limit the download speed' });
+  const field = () => screen.getByRole('spinbutton', { name: 'Download speed limit in MB/s' });
+  const type = (text: string) => fireEvent.change(field(), { target: { value: text } });
+
+  it('off: the switch is off and the field waits; switching on stores 10 MB/s', async () => {
+    await mount();
+    expect(limitSwitch()).not.toBeChecked();
+    expect(field()).toBeDisabled();
+    expect(field()).toHaveValue(10);
+    fireEvent.click(limitSwitch());
+    await flush();
+    expect(app.SetDownloadSpeedLimit).toHaveBeenCalledWith(10_000_000);
+    expect(limitSwitch()).toBeChecked();
+    expect(field()).toBeEnabled();
+  });
+
+  it('a stored limit shows in MB/s; a new value is stored when the field is left or on Enter; off stores 0', async () => {
+    app.GetDownloadSpeedLimit.mockResolvedValue(2_500_000);
+    await mount();
+    expect(limitSwitch()).toBeChecked();
+    expect(field()).toHaveValue(2.5);
+    expect(screen.getByText('MB/s')).toBeInTheDocument();
+    type('1.5');
+    fireEvent.blur(field());
+    await flush();
+    expect(app.SetDownloadSpeedLimit).toHaveBeenLastCalledWith(1_500_000);
+    type('0.75');
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    await flush();
+    expect(app.SetDownloadSpeedLimit).toHaveBeenLastCalledWith(750_000);
+    fireEvent.blur(field()); // unchanged: nothing more is sent
+    await flush();
+    expect(app.SetDownloadSpeedLimit).toHaveBeenCalledTimes(2);
+
+    fireEvent.click(limitSwitch());
+    await flush();
+    expect(app.SetDownloadSpeedLimit).toHaveBeenLastCalledWith(0);
+    expect(field()).toBeDisabled();
+    // Back on: the last value, not the default.
+    fireEvent.click(limitSwitch());
+    await flush();
+    expect(app.SetDownloadSpeedLimit).toHaveBeenLastCalledWith(750_000);
+    expect(fieldErrors()).toEqual([]);
+  });
+
+  it.each(['', '0', '-2'])('%j is no limit: nothing is sent and the field says what it takes', async (text) => {
+    app.GetDownloadSpeedLimit.mockResolvedValue(2_500_000);
+    await mount();
+    type(text);
+    fireEvent.blur(field());
+    await flush();
+    expect(app.SetDownloadSpeedLimit).not.toHaveBeenCalled();
+    expect(fieldErrors()).toEqual(['Download speed limit: Enter a number of MB/s greater than 0.']);
+    expect(field()).toHaveAttribute('aria-invalid', 'true');
+    type('4');
+    expect(fieldErrors()).toEqual([]);
+  });
+
+  it('a refused limit says why and shows the stored one again', async () => {
+    app.GetDownloadSpeedLimit.mockResolvedValue(2_500_000);
+    app.SetDownloadSpeedLimit.mockRejectedValueOnce('a download speed limit must be off (0) or from 0.01 MB/s to 10000 MB/s');
+    await mount();
+    type('0.001');
+    fireEvent.blur(field());
+    await flush();
+    expect(app.SetDownloadSpeedLimit).toHaveBeenCalledWith(1_000);
+    expect(app.GetDownloadSpeedLimit).toHaveBeenCalledTimes(2);
+    expect(field()).toHaveValue(2.5);
+    expect(fieldErrors()).toEqual([
+      'Download speed limit: Not saved: a download speed limit must be off (0) or from 0.01 MB/s to 10000 MB/s',
+    ]);
+  });
+
+  it('has no row when the stored limit cannot be read', async () => {
+    app.GetDownloadSpeedLimit.mockRejectedValue('settings locked');
+    await mount();
+    expect(screen.queryByText('Download speed limit')).toBeNull();
+  });
+
+  it('writes the unit the French way', async () => {
+    await act(() => changeLanguage('fr'));
+    await mount();
+    expect(screen.getByText('Mo/s')).toBeInTheDocument();
   });
 });
 

@@ -9,6 +9,7 @@ import { GameTab } from './GameTab';
 import { GeneralTab } from './GeneralTab';
 import { MoveOverlay, VerifyOverlay } from './MoveOverlay';
 import { useCompatibilityLayer } from './useCompatibilityLayer';
+import { useDownloadSpeedLimit } from './useDownloadSpeedLimit';
 import { useGameFilesCheck } from './useGameFilesCheck';
 import { useGameOptions } from './useGameOptions';
 import { useGeneralSettings } from './useGeneralSettings';
@@ -22,6 +23,7 @@ export function SettingsPage() {
   // Everything lives here rather than in the tabs, which are rebuilt on every change of tab.
   const general = useGeneralSettings();
   const layer = useCompatibilityLayer();
+  const speed = useDownloadSpeedLimit();
   const options = useGameOptions(installed);
   const move = useInstallMove(refresh);
   const uninstall = useUninstall(setRunning, refresh);
@@ -30,7 +32,7 @@ export function SettingsPage() {
   const [memberShown, setMemberShown] = useState<TeamMember | null>(null);
 
   const tabs = [
-    { id: 'general', label: t('settings.tabs.general'), content: <GeneralTab general={general} layer={layer} /> },
+    { id: 'general', label: t('settings.tabs.general'), content: <GeneralTab general={general} layer={layer} speed={speed} /> },
     {
       id: 'game',
       label: t('settings.tabs.game'),
