@@ -388,10 +388,19 @@ describe('player flows against the local release service', () => {
     await s.shot('5-settings-general');
     // The compatibility layer's row, further down: Automatic names the Wine found here.
     await s.waitForElement('.settings-compat-layer', 'Automatic (/usr/bin/wine)');
-    await s.script("document.querySelector('.settings-compat-layer').scrollIntoView({ block: 'nearest' });");
+    // Scrolled within the settings' own scrolling box only: scrollIntoView would move the window's
+    // frame too, which a player cannot do.
+    const scrollSettingsTo = (selector) => s.script(`
+      const row = document.querySelector(${JSON.stringify(selector)});
+      let box = row.parentElement;
+      while (box && !(box.scrollHeight > box.clientHeight && /auto|scroll/.test(getComputedStyle(box).overflowY))) {
+        box = box.parentElement;
+      }
+      if (box) box.scrollTop += row.getBoundingClientRect().top - box.getBoundingClientRect().top - 120;`);
+    await scrollSettingsTo('.settings-compat-layer');
     await sleep(300); // the scroll has settled
     await s.shot('5-settings-compatibility-layer');
-    await s.script("document.querySelector('.settings-panel .hud-tabs').scrollIntoView({ block: 'start' });");
+    await scrollSettingsTo('.settings-field');  // back to the first row
     try {
       await chooseFromDropdown(s, 'Language', 'Français');
       await s.waitFor('the sidebar in French', async () =>
