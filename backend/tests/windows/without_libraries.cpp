@@ -52,6 +52,10 @@ void removeFilesManifest(const std::filesystem::path&) { unavailable("the record
 std::optional<std::vector<ArchivedFile>> readFilesManifest(const std::filesystem::path&) {
   unavailable("the record of installed files");
 }
+void removeInstalledFiles(const std::filesystem::path&, const std::vector<ArchivedFile>&,
+                          const std::stop_token&) {
+  unavailable("the record of installed files");
+}
 GameFilesReport verifyFolder(const std::filesystem::path&, const std::function<void(std::int64_t)>&,
                              std::stop_token, unsigned) {
   unavailable("the check of installed files");
@@ -60,7 +64,7 @@ GameFilesReport verifyGameFiles(EventSink&, std::stop_token) {
   unavailable("the check of installed files");
 }
 GameFilesReport repairGameFiles(EventSink&, std::string_view, std::string_view, std::stop_token,
-                                const net::ResumePolicy&) {
+                                const net::ResumePolicy&, std::int64_t) {
   unavailable("the check of installed files");
 }
 void to_json(Json&, const GameFilesReport&) { unavailable("the check of installed files"); }
