@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,17 @@ inline std::string windowsProgramImage(bool withPeHeader = true) {
   image[0x3C] = static_cast<char>(0x80);
   if (withPeHeader) image.replace(0x80, 4, std::string("PE\0\0", 4));
   return image;
+}
+
+// `size` bytes that do not compress (a xorshift sequence from `seed`): files that fill a disk as
+// much in an archive as unpacked.
+inline std::string noise(std::size_t size, std::uint64_t seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    c = static_cast<char>(seed);
+  }
+  return bytes;
 }
 
 // The number of lines in `file`; 0 when it does not exist.

@@ -22,15 +22,6 @@ namespace fs = std::filesystem;
 namespace quorvalix {
 namespace {
 
-std::string noise(std::size_t size, std::uint64_t seed) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
-    c = static_cast<char>(seed);
-  }
-  return bytes;
-}
-
 class AppDiskSpace : public ::testing::Test, protected PlayerProfile {
  protected:
   LoopbackServer server;

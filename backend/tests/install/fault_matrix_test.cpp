@@ -76,15 +76,6 @@ void expectNothingLost(const Listing& before, const Listing& oldNow, const Listi
   }
 }
 
-std::string noise(std::size_t size, std::uint64_t seed) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
-    c = static_cast<char>(seed);
-  }
-  return bytes;
-}
-
 struct Sink : EventSink {
   std::function<void(std::size_t)> afterEvent;
   std::size_t count = 0;
