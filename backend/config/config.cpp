@@ -1,11 +1,9 @@
 #include "config/config.hpp"
 
-#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 #include "bridge/json.hpp"
 #include "platform/replace_file.hpp"

@@ -1,11 +1,9 @@
 #include "config/launcher_settings.hpp"
 
-#include <cerrno>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <sstream>
-#include <system_error>
 
 #include "config/config.hpp"
 #include "core/text.hpp"

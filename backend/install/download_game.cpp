@@ -1,9 +1,7 @@
 #include "install/download_game.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <stdexcept>
-#include <system_error>
 
 #include "install/events.hpp"
 #include "config/config.hpp"
