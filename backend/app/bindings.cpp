@@ -70,6 +70,7 @@ OperationTable bindApp(App& app) {
 
 std::vector<EventContract> appEvents() {
   return {eventOf<DownloadProgress>(kDownloadProgressEvent),
+          eventOf<DownloadPlan>(kDownloadPlanEvent),
           eventOf<MigrationProgress>(kMigrationProgressEvent),
           eventOf<DownloadProgress>(kVerifyProgressEvent),
           eventOf<LauncherUpdateProgress>(kLauncherUpdateProgressEvent),

@@ -21,9 +21,9 @@
 
 #include "core/text.hpp"
 #include "install/paths.hpp"
+#include "install/zip_directory.hpp"
 #include "jobs/job_runner.hpp"
 #include "platform/folders.hpp"
-#include "platform/replace_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -181,16 +181,11 @@ struct Entry {
   std::string name;
   fs::path target;  // empty: outside the install folder
   bool isFolder = false;
-  std::optional<fs::perms> permissions;  // as recorded by the archive, when it records them
+  fs::perms permissions = fs::perms(0644);  // as the archive records them
   std::optional<std::size_t> sameTargetBefore;  // the last earlier entry landing on the same path
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
 };
-
-constexpr std::uint32_t kUnixFolder = 0040000;
-constexpr std::uint32_t kUnixTypeMask = 0170000;
-constexpr std::uint32_t kDosFolder = 0x10;
-constexpr std::uint32_t kDosReadOnly = 0x01;
 
 std::vector<Entry> listEntries(const ZipArchive& archive, const fs::path& base) {
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
@@ -212,16 +207,13 @@ std::vector<Entry> listEntries(const ZipArchive& archive, const fs::path& base) 
     if (zip_file_get_external_attributes(archive.get(), i, 0, &system, &attributes) != 0) {
       archive.fail();
     }
-    entry.isFolder = !entry.name.empty() && entry.name.back() == '/';
-    if (system == ZIP_OPSYS_UNIX) {
-      const std::uint32_t mode = attributes >> 16;
-      entry.isFolder = entry.isFolder || (mode & kUnixTypeMask) == kUnixFolder;
-      // Without group and other write, as the usual file-creation mask would have it.
-      if (mode != 0) entry.permissions = fs::perms(mode & 0755);
-    } else {
-      entry.isFolder = entry.isFolder || (attributes & kDosFolder) != 0;
-      entry.permissions = (attributes & kDosReadOnly) ? fs::perms(0444) : fs::perms(0644);
-    }
+    // The directory reader's rules, so that an update fetching single entries writes the same.
+    ZipDirectoryEntry described;
+    described.name = entry.name;
+    described.system = system;
+    described.externalAttributes = attributes;
+    entry.isFolder = described.isFolder();
+    entry.permissions = described.permissions();
   }
   return entries;
 }
@@ -259,7 +251,7 @@ void writeEntry(const ZipArchive& archive, zip_uint64_t index, const Entry& entr
   }
   platform::makeFolders(entry.target.parent_path());
   copyEntry(archive, index, entry.target);
-  if (entry.permissions) fs::permissions(entry.target, *entry.permissions, fs::perm_options::replace);
+  fs::permissions(entry.target, entry.permissions, fs::perm_options::replace);
 }
 
 // Entries handed out in archive order to the workers. Whichever worker completes the entry that
@@ -343,7 +335,8 @@ class Schedule {
 
 std::vector<ArchivedFile> extractZipWithProgress(const fs::path& archivePath, const fs::path& installDir,
                             const EntryProgress& progress, unsigned threads,
-                            std::stop_token stop, const std::function<void()>& beforeWriting) {
+                            std::stop_token stop, const std::function<void()>& beforeWriting,
+                            const std::function<bool(const ArchivedFile&)>& skip) {
   const fs::path base = cleanPath(installDir);
   const ZipArchive listing(archivePath);
   std::vector<Entry> entries = listEntries(listing, base);
@@ -366,7 +359,10 @@ std::vector<ArchivedFile> extractZipWithProgress(const fs::path& archivePath, co
         throwIfStopped(stop);
         const Entry& entry = entries[*index];
         if (entry.sameTargetBefore && !schedule.waitFor(*entry.sameTargetBefore)) break;
-        writeEntry(archive, *index, entry);
+        if (!(skip && !entry.isFolder &&
+              skip({relativeName(base, entry.target), entry.size, entry.crc}))) {
+          writeEntry(archive, *index, entry);
+        }
         schedule.finish(*index);
       } catch (...) {
         schedule.fail(*index, std::current_exception());
@@ -406,34 +402,6 @@ std::vector<ArchivedFile> extractZipWithProgress(const fs::path& archivePath, co
   std::sort(files.begin(), files.end(),
             [](const ArchivedFile& a, const ArchivedFile& b) { return a.path < b.path; });
   return files;
-}
-
-void rewriteZipFiles(const fs::path& archivePath, const fs::path& installDir,
-                     const std::vector<std::string>& paths, const EntryProgress& progress,
-                     std::stop_token stop) {
-  const fs::path base = cleanPath(installDir);
-  const ZipArchive archive(archivePath);
-  const std::vector<Entry> entries = listEntries(archive, base);
-  // The last entry landing on each path, as unpacking leaves it.
-  std::unordered_map<std::string, std::size_t> byPath;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].target.empty() || entries[i].isFolder) continue;
-    byPath[relativeName(base, entries[i].target)] = i;
-  }
-  std::vector<std::size_t> chosen;
-  for (const std::string& path : paths) {
-    const auto found = byPath.find(path);
-    if (found == byPath.end()) throw std::runtime_error("the archive has no file " + path);
-    chosen.push_back(found->second);
-  }
-  for (std::size_t k = 0; k < chosen.size(); ++k) {
-    throwIfStopped(stop);
-    const Entry& entry = entries[chosen[k]];
-    platform::makeFolders(entry.target.parent_path());
-    platform::replaceFile(entry.target, entry.permissions.value_or(fs::perms(0644)),
-                          [&](const fs::path& staging) { copyEntry(archive, chosen[k], staging); });
-    if (progress) progress(static_cast<std::int64_t>((k + 1) * 100 / chosen.size()));
-  }
 }
 
 }  // namespace quorvalix

@@ -34,20 +34,13 @@ using EntryProgress = std::function<void(std::int64_t percent)>;
 // records for them. A stop request ends the run between two entries with JobStopped. Throws the
 // zip reader's or the system's error. `beforeWriting`, when given, runs once the archive has been
 // read as a zip and listed, before the first entry is written; an archive that cannot be read
-// fails before it. Returns the files written (no folders), sorted by path, each once with the
+// fails before it. Entries for which `skip` is true are not written (the folder keeps what it
+// has there) but are listed. Returns the files (no folders), sorted by path, each once with the
 // values of the entry that landed last on it.
 std::vector<ArchivedFile> extractZipWithProgress(const std::filesystem::path& archive,
                             const std::filesystem::path& installDir, const EntryProgress& progress,
                             unsigned threads = 2, std::stop_token stop = {},
-                            const std::function<void()>& beforeWriting = {});
-
-// Writes again the files of the archive at `archive` whose relative paths (as extractZipWithProgress
-// returns them) are in `paths`, each into a new file renamed over the old one, so that a failure
-// never leaves a file half written. `progress` gets the percent of `paths` done after each. Fails
-// with "the archive has no file <path>" before writing anything when one is not in it. A stop
-// request ends the run between two files with JobStopped.
-void rewriteZipFiles(const std::filesystem::path& archive, const std::filesystem::path& installDir,
-                     const std::vector<std::string>& paths, const EntryProgress& progress,
-                     std::stop_token stop = {});
+                            const std::function<void()>& beforeWriting = {},
+                            const std::function<bool(const ArchivedFile&)>& skip = {});
 
 }  // namespace quorvalix

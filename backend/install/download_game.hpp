@@ -9,19 +9,18 @@
 
 #include "bridge/events.hpp"
 #include "net/download.hpp"
-#include "platform/temporary_file.hpp"
+#include "install/archive_update.hpp"
 
 namespace quorvalix {
 
-// Downloads the newest game archive of `repo` with "downloading" progress, unpacks it over the
-// install folder with "extracting" progress, writes version.txt, fills in missing game options and
-// reports "done", all as "install:download-progress". Refuses at once, before any byte of the
-// archive is fetched, when the temporary or the install folder's file system lacks the room
-// (requireRoomForArchive). The temporary archive is gone however it ends. The version marker is
-// removed once the archive reads as a zip, before anything is unpacked, and written once unpacking
-// ended, so an installation cut short (stopped, failed) reads as not installed rather than as the
-// old version; a download that fails, or brings something that is not a zip, leaves the installed
-// game as it was. A broken connection is resumed as `resume` says (tests shorten its pauses). A
+// Brings the install folder to the newest game archive of `repo` (updateFromArchive: only the
+// changed entries when a version with a record is installed and the host allows, else the whole
+// archive), with "downloading" and "extracting" progress, then writes version.txt, fills in
+// missing game options and reports "done", all as "install:download-progress"; what will be
+// fetched goes once as "install:download-plan". Refuses before any byte of the game is fetched
+// when the install folder's file system lacks the room. An installation cut short (stopped,
+// failed, killed) leaves the folder as it was: the old version, or not installed; the next try
+// reuses what was fetched. A broken connection is resumed as `resume` says (tests shorten its pauses). A
 // stop request ends the download or the unpacking early. `maxBytesPerSecond` paces the download
 // (0: as fast as the network goes). Thread-safe, but must not overlap another install, move or
 // uninstall.
@@ -39,25 +38,12 @@ void downloadGameVersion(EventSink& events, std::string_view apiBase, std::strin
                          const std::string& tag, std::stop_token stop = {},
                          const net::ResumePolicy& resume = {}, std::int64_t maxBytesPerSecond = 0);
 
-// Progress of a stage ("downloading", "extracting") of installing an archive, in percent.
-using StageProgress = std::function<void(std::string_view stage, std::int64_t percent)>;
-
-// The download of the game archive at `url` into `archive`, resumed as `resume` says and checked
-// against `digest` ("sha256:<hex>"; empty: not checked), with "downloading" progress; the file is
-// closed when it returns; paced to `maxBytesPerSecond` when not 0. Thread-safe for different files.
-void downloadArchive(platform::TemporaryFile& archive, const std::string& url,
-                     const std::string& digest, const StageProgress& progress,
-                     std::stop_token stop = {}, const net::ResumePolicy& resume = {},
-                     std::int64_t maxBytesPerSecond = 0);
-
-// downloadGame's work once the release is chosen: downloads the archive at `url` and unpacks it
-// into `installDir` with "extracting" progress, then records the installed files, writes
-// `version` as the version marker and fills in missing game options; the marker and the record of
-// installed files go first, as for downloadGame. Refuses while the game runs from the folder.
-// Thread-safe, but must not overlap another install, move or uninstall.
-void installArchive(const std::filesystem::path& installDir, const std::string& url,
-                    const std::string& digest, const std::string& version,
-                    const StageProgress& progress, std::stop_token stop = {},
-                    const net::ResumePolicy& resume = {}, std::int64_t maxBytesPerSecond = 0);
+// downloadGame's work once the release is chosen: brings `installDir` to the archive `asset` and
+// `version` (updateFromArchive), starting from its record of installed files. Refuses while the
+// game runs from the folder. Thread-safe, but must not overlap another install, move or uninstall.
+void installArchive(const std::filesystem::path& installDir, const ArchiveAsset& asset,
+                    const std::string& version, const ArchiveUpdateReport& report,
+                    std::stop_token stop = {}, const net::ResumePolicy& resume = {},
+                    std::int64_t maxBytesPerSecond = 0);
 
 }  // namespace quorvalix

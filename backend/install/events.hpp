@@ -14,6 +14,8 @@ inline constexpr std::string_view kDownloadProgressEvent = "install:download-pro
 inline constexpr std::string_view kMigrationProgressEvent = "install:migration-progress";
 // Checking and repairing the installed files; its payload is a DownloadProgress.
 inline constexpr std::string_view kVerifyProgressEvent = "install:verify-progress";
+// Once per install, update or repair that fetches anything, before its first byte of the game.
+inline constexpr std::string_view kDownloadPlanEvent = "install:download-plan";
 
 struct DownloadProgress {
   // Installing: "downloading", "extracting" or "done"; checking and repairing: "verifying",
@@ -22,6 +24,14 @@ struct DownloadProgress {
   std::int64_t percent = 0;
 
   static constexpr std::array<std::string_view, 2> kMembers{"stage", "percent"};
+};
+
+struct DownloadPlan {
+  bool delta = false;             // only the changed entries are fetched, not the whole archive
+  std::int64_t fetchBytes = 0;    // what will be fetched; -1 when the host does not say
+  std::int64_t archiveBytes = 0;  // the whole archive's size; -1 when unknown
+
+  static constexpr std::array<std::string_view, 3> kMembers{"delta", "fetchBytes", "archiveBytes"};
 };
 
 struct MigrationProgress {
@@ -38,6 +48,10 @@ struct MigrationProgress {
 inline void to_json(Json& j, const DownloadProgress& p) {
   const auto& m = DownloadProgress::kMembers;
   j = Json{{m[0], p.stage}, {m[1], p.percent}};
+}
+inline void to_json(Json& j, const DownloadPlan& p) {
+  const auto& m = DownloadPlan::kMembers;
+  j = Json{{m[0], p.delta}, {m[1], p.fetchBytes}, {m[2], p.archiveBytes}};
 }
 inline void to_json(Json& j, const MigrationProgress& p) {
   const auto& m = MigrationProgress::kMembers;

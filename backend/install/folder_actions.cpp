@@ -16,6 +16,7 @@
 #include "core/text.hpp"
 #include "game/processes.hpp"
 #include "install/paths.hpp"
+#include "install/staging.hpp"
 #include "install/space_check.hpp"
 #include "jobs/job_runner.hpp"
 #include "platform/file_manager.hpp"
@@ -252,6 +253,8 @@ UninstallReport uninstallGame(std::stop_token stop) {
   // marker is what an install or a move cut short leaves: its files are the game's.
   const std::optional<std::vector<ArchivedFile>> files = readFilesManifest(folder);
   const bool marked = !installedGameVersion().empty();
+  // What an update or a first install cut short left to reuse is the launcher's own.
+  discardStaging(folder);
   if (!marked && !files) return {};
   if (!files) {
     removeAllButKeepSet(folder, stop);

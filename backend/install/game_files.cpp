@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -12,18 +13,16 @@
 
 #include "config/config.hpp"
 #include "core/text.hpp"
+#include "feed/checks.hpp"
 #include "feed/releases.hpp"
 #include "feed/versions.hpp"
 #include "game/processes.hpp"
-#include "install/download_game.hpp"
+#include "install/archive_update.hpp"
 #include "install/events.hpp"
 #include "install/folder_actions.hpp"
 #include "install/paths.hpp"
-#include "install/space_check.hpp"
 #include "jobs/job_runner.hpp"
 #include "platform/game_processes.hpp"
-#include "platform/replace_file.hpp"
-#include "platform/temporary_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -38,8 +37,6 @@ void to_json(Json& json, const GameFilesReport& report) {
 }
 
 namespace {
-
-constexpr std::string_view kDamagedManifest = "the record of installed files is damaged";
 
 void emitProgress(EventSink& events, std::string_view stage, std::int64_t percent) {
   events.emit(kVerifyProgressEvent, {DownloadProgress{std::string(stage), percent}});
@@ -88,75 +85,6 @@ fs::path installedFolder() {
 }
 
 }  // namespace
-
-void writeFilesManifest(const fs::path& installDir, const std::vector<ArchivedFile>& files) {
-  Json list = Json::array();
-  for (const ArchivedFile& file : files) {
-    list.push_back(Json{{"path", file.path}, {"size", file.size}, {"crc32", file.crc}});
-  }
-  const std::string text = Json{{"files", std::move(list)}}.dump(1);
-  platform::replaceFileWithText(installDir / kFilesManifest, fs::perms(0644), text + '\n');
-}
-
-void removeFilesManifest(const fs::path& installDir) { fs::remove(installDir / kFilesManifest); }
-
-std::optional<std::vector<ArchivedFile>> readFilesManifest(const fs::path& installDir) {
-  const fs::path path = installDir / kFilesManifest;
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::system_error(errno, std::generic_category(), "open " + utf8FromPath(path));
-  const Json json = Json::parse(in, nullptr, false);
-  const fs::path base = cleanPath(installDir);
-  std::vector<ArchivedFile> files;
-  try {
-    for (const Json& item : json.at("files")) {
-      ArchivedFile file{item.at("path").get<std::string>(), item.at("size").get<std::uint64_t>(),
-                        item.at("crc32").get<std::uint32_t>()};
-      // The same rule as for archive entries: a record naming a path outside the folder is
-      // refused whole, before anything is read or written.
-      const fs::path target = archiveTarget(base, file.path);
-      if (target.empty() || target == base) {
-        throw std::runtime_error("invalid file path in the record of installed files: " + file.path);
-      }
-      files.push_back(std::move(file));
-    }
-  } catch (const Json::exception&) {
-    throw std::runtime_error(std::string(kDamagedManifest));
-  }
-  return files;
-}
-
-void removeInstalledFiles(const fs::path& installDir, const std::vector<ArchivedFile>& files,
-                          const std::stop_token& stop) {
-  const fs::path base = cleanPath(installDir);
-  std::error_code unresolved;
-  const fs::path realBase = fs::weakly_canonical(base, unresolved);
-  std::vector<fs::path> parents;
-  for (const ArchivedFile& file : files) {
-    throwIfStopped(stop);
-    const fs::path target = archiveTarget(base, file.path);
-    if (target.empty() || inUninstallKeepSet(target.lexically_relative(base))) continue;
-    // A folder swapped for a link since the install would lead outside: left alone.
-    std::error_code outside;
-    const fs::path realParent = fs::weakly_canonical(target.parent_path(), outside);
-    if (outside || unresolved || !isSameOrInside(realBase, realParent)) continue;
-    fs::remove(target);
-    for (fs::path parent = target.parent_path(); parent != base && parent.has_relative_path();
-         parent = parent.parent_path()) {
-      parents.push_back(parent);
-    }
-  }
-  // Deepest first: a folder emptied by its children's removal goes too.
-  std::sort(parents.begin(), parents.end(), [](const fs::path& a, const fs::path& b) {
-    return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
-  });
-  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-  for (const fs::path& parent : parents) {
-    std::error_code notEmpty;
-    if (fs::is_directory(fs::symlink_status(parent, notEmpty))) fs::remove(parent, notEmpty);
-  }
-}
 
 GameFilesReport verifyFolder(const fs::path& installDir,
                              const std::function<void(std::int64_t percent)>& progress,
@@ -245,47 +173,34 @@ GameFilesReport repairGameFiles(EventSink& events, std::string_view apiBase, std
 
   // The release of the installed version, which need not be the newest.
   const std::vector<Release> releases = fetchReleases(apiBase, repo, stop);
-  const ReleaseAsset* asset = nullptr;
-  std::string tagVersion;
-  for (const Release& release : releases) {
-    if (trimVersion(release.TagName) != trimVersion(version)) continue;
-    const auto zip = std::find_if(release.Assets.begin(), release.Assets.end(),
-                                  [](const ReleaseAsset& a) { return a.Name.ends_with(".zip"); });
-    if (zip != release.Assets.end()) {
-      asset = &*zip;
-      tagVersion = trimVersion(release.TagName);
-      break;
-    }
-  }
+  const Release* release = releaseTagged(releases, version);
+  const ReleaseAsset* asset = release ? gameArchiveOf(*release) : nullptr;
   if (asset == nullptr) {
     throw std::runtime_error("no release of the installed version " + version + " to repair from");
   }
 
-  // The archive, and what is written again; a reinstall writes the whole archive's worth.
-  std::uint64_t rewritten = asset->Size < 0 ? 0 : static_cast<std::uint64_t>(asset->Size);
+  // Made without a record, only the whole archive can tell what is right; otherwise the intact
+  // files stay and only the damaged ones are fetched.
+  const std::vector<ArchivedFile> record =
+      before.hasManifest ? readFilesManifest(installDir).value_or(std::vector<ArchivedFile>{})
+                         : std::vector<ArchivedFile>{};
+  std::optional<std::vector<ArchivedFile>> intact;
   if (before.hasManifest) {
-    rewritten = 0;
-    for (const ArchivedFile& file : readFilesManifest(installDir).value_or(std::vector<ArchivedFile>{})) {
-      if (std::binary_search(damaged.begin(), damaged.end(), file.path)) rewritten += file.size;
-    }
+    intact.emplace();
+    std::copy_if(record.begin(), record.end(), std::back_inserter(*intact),
+                 [&damaged](const ArchivedFile& file) {
+                   return !std::binary_search(damaged.begin(), damaged.end(), file.path);
+                 });
   }
-  requireRoomForArchive(installDir, asset->Size, rewritten);
-
-  const StageProgress progress = [&events](std::string_view stage, std::int64_t percent) {
-    emitProgress(events, stage == "extracting" ? "repairing" : stage, percent);
-  };
-  if (!before.hasManifest) {
-    // Made without a record: only a whole reinstall of the same version can tell what is right.
-    installArchive(installDir, asset->BrowserDownloadURL, asset->Digest, tagVersion, progress,
-                   stop, resume, maxBytesPerSecond);
-  } else {
-    platform::TemporaryFile archive("quorvalix-", ".zip");  // deleted however the repair ends
-    downloadArchive(archive, asset->BrowserDownloadURL, asset->Digest, progress, stop, resume,
-                    maxBytesPerSecond);
-    rewriteZipFiles(
-        archive.path(), installDir, damaged,
-        [&progress](std::int64_t percent) { progress("repairing", percent); }, stop);
-  }
+  updateFromArchive(
+      installDir, {asset->BrowserDownloadURL, asset->Digest, asset->Size},
+      trimVersion(release->TagName), intact, record,
+      {.progress = [&events](std::string_view stage,
+                             std::int64_t percent) {
+         emitProgress(events, stage == "extracting" ? "repairing" : stage, percent);
+       },
+       .planned = [&events](const DownloadPlan& plan) { events.emit(kDownloadPlanEvent, {plan}); }},
+      stop, resume, maxBytesPerSecond);
   return verifyGameFiles(events, stop);
 }
 

@@ -58,13 +58,6 @@ void requireDiskSpace(const std::vector<SpaceNeed>& needs) {
   }
 }
 
-void requireRoomForArchive(const fs::path& installDir, std::int64_t archiveBytes,
-                           std::uint64_t bytesIntoFolder) {
-  if (archiveBytes < 0) return;
-  requireDiskSpace({{installDir, bytesIntoFolder},
-                    {platform::temporaryFolder(), static_cast<std::uint64_t>(archiveBytes)}});
-}
-
 bool onOneFileSystem(const fs::path& a, const fs::path& b) {
   const std::optional<platform::DiskSpace> first = spaceFor(a), second = spaceFor(b);
   return first && second && first->fileSystem == second->fileSystem;

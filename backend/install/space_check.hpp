@@ -26,13 +26,6 @@ struct SpaceNeed {
 // tell about is not checked. Thread-safe.
 void requireDiskSpace(const std::vector<SpaceNeed>& needs);
 
-// requireDiskSpace for work that downloads an archive of `archiveBytes` into the temporary folder
-// and writes `bytesIntoFolder` into `installDir`. An archive's unpacked size is unknown before it
-// is downloaded: an install counts the archive's own size for it. Nothing is checked when the feed
-// does not give the archive's size (-1): any figure would be a guess. Thread-safe.
-void requireRoomForArchive(const std::filesystem::path& installDir, std::int64_t archiveBytes,
-                           std::uint64_t bytesIntoFolder);
-
 // Whether `a` and `b` (existing or not, as above) are on one file system; false when the system
 // cannot tell. Thread-safe.
 bool onOneFileSystem(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -77,9 +77,10 @@ void download(const Download& request) {
   // writing together. No thread at all without a digest to check.
   std::optional<BackgroundSha256> hash;
   if (expected) hash.emplace();
-  std::int64_t received = 0;  // bytes of the file written so far
+  std::int64_t received = request.earlierBytes;  // bytes of the file written so far
   std::int64_t length = -1;   // the whole file's, when an answer told
   std::int64_t shown = 0;     // the highest percent reported
+  if (hash && received > 0) request.replayEarlier([&hash](std::string_view block) { hash->add(block); });
 
   const auto startOver = [&] {
     request.restart();
@@ -92,6 +93,11 @@ void download(const Download& request) {
       if (from > 0) startOver();  // the whole file again: the Range was ignored
       length = head.contentLength;
       return;
+    }
+    if (head.status == 416 && from > 0) {
+      // Nothing after what is written: the file on the server is not the one begun.
+      startOver();
+      throw WrongRange();
     }
     if (head.status != 206 || from == 0) failWithStatus(head.status);
     const auto [first, total] = contentRangeOf(head.header("Content-Range"));
@@ -129,6 +135,7 @@ void download(const Download& request) {
            .maxRedirects = kDownloadMaxRedirects,
            .stallLimit = request.resume.stallLimit,
            .maxBytesPerSecond = request.maxBytesPerSecond,
+           .decodeContent = true,
            .stop = request.stop},
           [&](const HttpResponse& head, std::string_view block) {
             if (!answered) {

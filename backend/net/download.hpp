@@ -50,10 +50,16 @@ struct Download {
   // The player's download speed limit in bytes per second; zero: none.
   std::int64_t maxBytesPerSecond = 0;
   ResumePolicy resume{};
+  // Bytes of the file an earlier run already wrote (one cut short by a stop, a crash or a kill):
+  // the download goes on after them. `replayEarlier` hands them over again, in order, for the
+  // digest; needed with a digest to check.
+  std::int64_t earlierBytes = 0;
+  std::function<void(const std::function<void(std::string_view block)>& add)> replayEarlier{};
   std::stop_token stop{};  // ends the download with the client's kTransferStopped
 };
 
-// GET with at most kDownloadMaxRedirects redirects and the environment's proxy settings. An answer
+// GET with at most kDownloadMaxRedirects redirects and the environment's proxy settings, asking for
+// the file without content encoding and undoing one the server applies all the same. An answer
 // other than 200 fails with "download failed: HTTP <status>" and writes nothing. A transport
 // failure (a dropped connection, a stall) is followed by a pause and a request for the rest
 // (Range), as often as `resume` allows; a server that sends the whole file again, or another part

@@ -36,6 +36,8 @@ HttpResponse headOf(CURL* handle) {
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
   curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   response.contentLength = length;
+  const char* url = nullptr;
+  if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.finalUrl = url;
   // Request -1: the last answer, the one after any redirects.
   for (curl_header* header = nullptr;
        (header = curl_easy_nextheader(handle, CURLH_HEADER, -1, header)) != nullptr;) {
@@ -187,6 +189,7 @@ HttpResponse httpGet(const HttpRequest& request, const BodySink& sink) {
     curl_easy_setopt(h, CURLOPT_MAX_RECV_SPEED_LARGE,
                      static_cast<curl_off_t>(request.maxBytesPerSecond));
   }
+  if (request.decodeContent) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "identity");
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kMaxBlock));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);

@@ -21,6 +21,9 @@ struct HttpRequest {
   // The body is received no faster than this on average, counted from its first byte (libcurl's
   // own pacing, held to the average by the client); zero: no limit.
   std::int64_t maxBytesPerSecond = 0;
+  // Sends "Accept-Encoding: identity" and undoes any content encoding the server applies all the
+  // same, so the sink gets the file's own bytes. Off: the body arrives exactly as sent.
+  bool decodeContent = false;
   // A stop request ends the transfer within about a second, with kTransferStopped.
   std::stop_token stop{};
 };
@@ -31,6 +34,7 @@ struct HttpResponse {
   long status = 0;
   std::int64_t contentLength = -1;  // as announced by the answer; -1 when not announced
   std::vector<std::pair<std::string, std::string>> headers{};  // of the final answer, in order
+  std::string finalUrl{};  // the address that gave the final answer, after redirects
 
   // The value of the first header named `name` (in any case); empty when there is none.
   std::string header(std::string_view name) const;

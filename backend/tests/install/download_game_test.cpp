@@ -94,12 +94,11 @@ TEST_F(DownloadGameTest, AnUpdateRemovesWhatTheNewVersionNoLongerHasAndNothingEl
                     {"Data/old/only-in-one.txt", "gone in two"},
                     {"Saves/readme.txt", "shipped with one"}});
   serve("/v2.zip", {{"Quorvalix.exe", "two"}, {"Data/maps/region-2.map", "new map"}});
-  const auto noProgress = [](std::string_view, std::int64_t) {};
-  installArchive(game, server.base() + "/v1.zip", "", "1.0.0", noProgress);
+  installArchive(game, {server.base() + "/v1.zip"}, "1.0.0", {});
   writeFile(game / "Data" / "maps" / "my-map.map", "the player's");
   writeFile(game / "Saves" / "slot1.sav", "progress");
 
-  installArchive(game, server.base() + "/v2.zip", "", "2.0.0", noProgress);
+  installArchive(game, {server.base() + "/v2.zip"}, "2.0.0", {});
   EXPECT_FALSE(fs::exists(game / "Data" / "maps" / "region-1.map"));
   EXPECT_FALSE(fs::exists(game / "Data" / "old"));  // emptied, so gone
   EXPECT_EQ(readFile(game / "Data" / "maps" / "region-2.map"), "new map");
