@@ -506,6 +506,7 @@ class StagedArchive {
     std::error_code ignored;
     fs::remove(path_, ignored);
     fs::remove(about_, ignored);
+    fs::remove(path_.parent_path(), ignored);  // when nothing else waits there
   }
   void close() {
     if (!out_.is_open()) return;
@@ -528,8 +529,14 @@ void updateByWholeArchive(const fs::path& installDir, const ArchiveAsset& asset,
                           const net::ResumePolicy& resume, std::int64_t maxBytesPerSecond) {
   StagedArchive archive(installDir, asset);
   if (asset.size >= 0) {
-    // The archive, and as much again for what it unpacks to, until its directory tells.
-    requireDiskSpace({{installDir, static_cast<std::uint64_t>(asset.size - archive.earlierBytes() + asset.size)}});
+    try {
+      // The archive, and as much again for what it unpacks to, until its directory tells.
+      requireDiskSpace(
+          {{installDir, static_cast<std::uint64_t>(asset.size - archive.earlierBytes() + asset.size)}});
+    } catch (...) {
+      if (archive.earlierBytes() == 0) archive.discard();  // refused before its first byte
+      throw;
+    }
   }
   if (report.planned) {
     report.planned({false, asset.size < 0 ? -1 : asset.size - archive.earlierBytes(), asset.size});

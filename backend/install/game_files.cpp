@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <iterator>
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -21,6 +20,7 @@
 #include "install/events.hpp"
 #include "install/folder_actions.hpp"
 #include "install/paths.hpp"
+#include "install/space_check.hpp"
 #include "jobs/job_runner.hpp"
 #include "platform/game_processes.hpp"
 
@@ -187,10 +187,13 @@ GameFilesReport repairGameFiles(EventSink& events, std::string_view apiBase, std
   std::optional<std::vector<ArchivedFile>> intact;
   if (before.hasManifest) {
     intact.emplace();
-    std::copy_if(record.begin(), record.end(), std::back_inserter(*intact),
-                 [&damaged](const ArchivedFile& file) {
-                   return !std::binary_search(damaged.begin(), damaged.end(), file.path);
-                 });
+    std::uint64_t rewritten = 0;
+    for (const ArchivedFile& file : record) {
+      if (std::binary_search(damaged.begin(), damaged.end(), file.path)) rewritten += file.size;
+      else intact->push_back(file);
+    }
+    // What is known before asking the host anything: the damaged files are written again.
+    requireDiskSpace({{installDir, rewritten}});
   }
   updateFromArchive(
       installDir, {asset->BrowserDownloadURL, asset->Digest, asset->Size},

@@ -79,53 +79,33 @@ TEST_F(AppDiskSpace, AnInstallShortOfRoomIsRefusedBeforeAnyByteNamingTheFolderTh
   SmallFileSystem small(temp.path() / "small", "2m");
   REQUIRE_ROOT_MOUNT(small);
   announced = 600'000;
-  const fs::path roomy = temp.path() / "tmp";
-  struct Case {
-    const char* name;
-    fs::path installDir, temporary;
-    std::uint64_t needed;  // on the small file system
-    fs::path named;
-  };
-  const Case cases[] = {
-      {"the install folder", temp.path() / "small" / "Game", roomy, 600'000 + kDiskSpaceMargin,
-       temp.path() / "small" / "Game"},
-      {"the temporary folder", temp.path() / "Game", temp.path() / "small" / "tmp",
-       600'000 + kDiskSpaceMargin, temp.path() / "small" / "tmp"},
-      // The archive and its unpacked files on one file system: counted twice, one margin.
-      {"both", temp.path() / "small" / "Game", temp.path() / "small" / "tmp",
-       2 * 600'000 + kDiskSpaceMargin, temp.path() / "small" / "Game"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    installInto(c.installDir);
-    fs::create_directories(c.temporary);
-    ScopedVariable temporary{"TMPDIR", c.temporary.string()};
-    for (const auto& [operation, args] : {std::pair{"DownloadGame", Json::array()},
-                                          std::pair{"DownloadGameVersion", Json::array({"v1.2.0"})}}) {
-      EXPECT_EQ(call(operation, args).value, refusal(c.needed, c.named, temp.path() / "small"))
-          << operation;
-    }
-    EXPECT_EQ(archiveRequests(), 0u);
-    EXPECT_TRUE(ctx.eventsNamed(kDownloadProgressEvent).empty());
-    EXPECT_TRUE(filesIn(c.installDir).empty());  // resolving the folder makes it, empty
-    EXPECT_TRUE(filesIn(c.temporary).empty());
+  // The archive waits beside the game on its file system, then its files: counted twice, one
+  // margin. The temporary folder is not written to.
+  installInto(temp.path() / "small" / "Game");
+  fs::create_directories(temp.path() / "tmp");
+  ScopedVariable temporary{"TMPDIR", (temp.path() / "tmp").string()};
+  for (const auto& [operation, args] : {std::pair{"DownloadGame", Json::array()},
+                                        std::pair{"DownloadGameVersion", Json::array({"v1.2.0"})}}) {
+    EXPECT_EQ(call(operation, args).value,
+              refusal(2 * 600'000 + kDiskSpaceMargin, game, temp.path() / "small"))
+        << operation;
   }
+  EXPECT_EQ(archiveRequests(), 0u);
+  EXPECT_TRUE(ctx.eventsNamed(kDownloadProgressEvent).empty());
+  EXPECT_TRUE(filesIn(game).empty());  // resolving the folder makes it, empty
+  EXPECT_TRUE(filesIn(temp.path() / "tmp").empty());
 }
 
-TEST_F(AppDiskSpace, NeedsOfOneFileSystemAreAddedUp) {
-  SmallFileSystem small(temp.path() / "small", "24m");
+TEST_F(AppDiskSpace, ASmallTemporaryFolderDoesNotStopAnInstall) {
+  SmallFileSystem small(temp.path() / "small", "2m");
   REQUIRE_ROOT_MOUNT(small);
-  announced = 5'000'000;  // 2 × 5 MB and the margin do not fit in 24 MiB; 5 MB and the margin do
-  installInto(temp.path() / "small" / "Game");
+  installInto(temp.path() / "Game");
   fs::create_directories(temp.path() / "small" / "tmp");
-  {
-    ScopedVariable temporary{"TMPDIR", (temp.path() / "small" / "tmp").string()};
-    EXPECT_EQ(call("DownloadGame").value,
-              refusal(2 * 5'000'000 + kDiskSpaceMargin, game, temp.path() / "small"));
-  }
+  ScopedVariable temporary{"TMPDIR", (temp.path() / "small" / "tmp").string()};
   const CallOutcome install = call("DownloadGame");
   ASSERT_TRUE(install.ok) << install.value;
   EXPECT_EQ(call("GetGameVersion").value, "1.2.0");
+  EXPECT_TRUE(filesIn(temp.path() / "small" / "tmp").empty());
 }
 
 TEST_F(AppDiskSpace, ARepairNeedsRoomForTheDamagedFilesOnlyAndIsRefusedBeforeTheDownload) {

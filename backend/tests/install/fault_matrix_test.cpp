@@ -371,38 +371,39 @@ TEST_F(FaultMatrix, ADiskFillingUpDuringTheDownloadOrTheUnpackingLeavesTheFolder
   const std::string base = server.base();
 
   RecordingContext events;
+  // The archive waits in the install folder's own file system, then its files beside it.
   struct Case {
-    std::string name;
-    fs::path installDir, temporary;
+    std::string name, size, error;
   };
   const Case cases[] = {
-      {"the download", game, temp.path() / "small" / "tmp"},
-      {"the unpacking", temp.path() / "small" / "Game", temp.path() / "tmp"},
+      {"the download", "400k", "No space left on device"},
+      // The archive fits; its files are refused before any is written, the archive kept.
+      {"the unpacking", "1m", "not enough disk space"},
   };
+  const fs::path installDir = temp.path() / "small" / "Game";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::create_directories(c.temporary);
-    fs::create_directories(c.installDir / "Saves");
-    writeFile(c.installDir / "Saves" / "slot1.sav", "hero at level 12");
-    saveConfig(c.installDir.string());
-    ScopedVariable temporary{"TMPDIR", c.temporary.string()};
-    const Listing before = listFiles(c.installDir);
+    small.resize(c.size);
+    fs::create_directories(installDir / "Saves");
+    writeFile(installDir / "Saves" / "slot1.sav", "hero at level 12");
+    saveConfig(installDir.string());
+    const Listing before = listFiles(installDir);
     for (int attempt = 0; attempt < 2; ++attempt) {
       const std::string error = errorOf([&] { downloadGame(events, base, "q/game"); });
-      EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
-      EXPECT_TRUE(filesIn(c.temporary).empty());
-      const Listing after = listFiles(c.installDir);
-      // Unpacking writes over the folder in place: what it wrote before the disk filled stays,
-      // but the player's own files are untouched and no version is recorded.
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      // Nothing of the game is put in place until all of it is there: the player's own files
+      // are untouched and no version is recorded.
+      const Listing after = listFiles(installDir);
       EXPECT_EQ(after.at("Saves/slot1.sav"), before.at("Saves/slot1.sav"));
       EXPECT_FALSE(after.contains("version.txt"));
+      EXPECT_FALSE(after.contains("Quorvalix.exe"));
     }
-    small.resize("4m");
+    small.resize("40m");  // room for the files and the check's margin
     downloadGame(events, base, "q/game");
-    EXPECT_EQ(readFile(c.installDir / "version.txt"), "1.3.0");
-    EXPECT_EQ(readFile(c.installDir / "Saves" / "slot1.sav"), "hero at level 12");
-    fs::remove_all(c.installDir);
-    small.resize("400k");
+    EXPECT_EQ(readFile(installDir / "version.txt"), "1.3.0");
+    EXPECT_EQ(readFile(installDir / "Saves" / "slot1.sav"), "hero at level 12");
+    EXPECT_FALSE(fs::exists(installDir / ".quorvalix-update"));
+    fs::remove_all(installDir);
   }
 }
 
@@ -457,7 +458,12 @@ TEST_F(FaultMatrix, ANetworkFaultDuringTheDownloadLeavesTheFolderAsItWas) {
       const std::string error =
           errorOf([&] { downloadGame(events, server.base(), "q/game", {}, quick); });
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
-      EXPECT_EQ(listFiles(game), before);
+      // The game as it was; beside it at most the bytes received so far, for the next try.
+      Listing after = listFiles(game);
+      std::erase_if(after, [](const auto& file) { return file.first.starts_with(".quorvalix-update/"); });
+      EXPECT_EQ(after, before);
+      const fs::path staged = game / ".quorvalix-update" / "archive.zip";
+      if (fs::exists(staged)) EXPECT_TRUE(archive.starts_with(readFile(staged)));
       EXPECT_TRUE(filesIn(temp.path() / "tmp").empty());
     }
   }
@@ -468,6 +474,7 @@ TEST_F(FaultMatrix, ANetworkFaultDuringTheDownloadLeavesTheFolderAsItWas) {
   EXPECT_EQ(readFile(game / "version.txt"), "1.3.0");
   EXPECT_EQ(readFile(game / "Saves" / "slot1.sav"), "hero at level 12");
   EXPECT_TRUE(filesIn(temp.path() / "tmp").empty());
+  EXPECT_FALSE(fs::exists(game / ".quorvalix-update"));
 }
 
 // A server that stops sending: the download ends at its time limit with the transport's error.
