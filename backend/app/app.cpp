@@ -1,5 +1,7 @@
 #include "app/app.hpp"
 
+#include "install/staging.hpp"
+
 namespace quorvalix {
 
 void App::DownloadGame() {
@@ -35,6 +37,18 @@ GameFilesReport App::RepairGameFiles() {
   return changeInstallFolder([this, limit = downloadSpeedLimit()](std::stop_token stop) {
     return repairGameFiles(shell(), feed_.apiBase, feed_.gameRepo, std::move(stop), {}, limit);
   });
+}
+
+void App::finishInterruptedUpdate() noexcept {
+  try {
+    if (installFolder_.tryAcquire(LockMode::Exclusive) != LockRequest::Taken) return;
+    try {
+      completeInterruptedCommit(pathFromUtf8(resolveInstallDir()));
+    } catch (const std::exception&) {
+    }
+    installFolder_.release();
+  } catch (const std::exception&) {
+  }
 }
 
 void App::LaunchGame() {

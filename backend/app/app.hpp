@@ -55,7 +55,11 @@ class App {
   ~App() { shutdown(); }
 
   // The start-up hook: called once by the shell on the window's thread, before any bound call.
-  void startup(ShellContext& ctx) { ctx_ = &ctx; }
+  // Also finishes an update whose commit a crash cut short, before any other work on the folder.
+  void startup(ShellContext& ctx) {
+    ctx_ = &ctx;
+    finishInterruptedUpdate();
+  }
 
   // The launcher is closing: every job is asked to stop (downloads abort, unpacking and moves stop
   // between files), and no new one starts. Returns at once. Thread-safe; any number of calls.
@@ -150,6 +154,11 @@ class App {
                              .byExclusiveWork = kInstallFolderBusy});
     return jobs_.run(std::move(work));
   }
+
+  // Completes an unfinished commit of the install folder, unless another launcher is at work on
+  // it (that one owns it). Never fails: a commit that cannot be finished now is tried again at
+  // the next start and before the next update.
+  void finishInterruptedUpdate() noexcept;
 
   // The limit a download starts with: this run's own, else the stored one. Thread-safe.
   std::int64_t downloadSpeedLimit() const {
