@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "install/archive.hpp"
+#include "install/archive_update.hpp"
 #include "install/game_files.hpp"
 #include "net/http_client.hpp"
 #include "net/sha256.hpp"
@@ -36,26 +37,18 @@ std::string Sha256::hex() { unavailable("the SHA-256 hash"); }
 std::vector<ArchivedFile> extractZipWithProgress(const std::filesystem::path&,
                                                  const std::filesystem::path&, const EntryProgress&,
                                                  unsigned, std::stop_token,
-                                                 const std::function<void()>&) {
+                                                 const std::function<void()>&,
+                                                 const std::function<bool(const ArchivedFile&)>&) {
   unavailable("the zip reader");
 }
 
-void rewriteZipFiles(const std::filesystem::path&, const std::filesystem::path&,
-                     const std::vector<std::string>&, const EntryProgress&, std::stop_token) {
-  unavailable("the zip reader");
+void updateFromArchive(const std::filesystem::path&, const ArchiveAsset&, const std::string&,
+                       const std::optional<std::vector<ArchivedFile>>&,
+                       const std::vector<ArchivedFile>&, const ArchiveUpdateReport&,
+                       std::stop_token, const net::ResumePolicy&, std::int64_t) {
+  unavailable("the archive update");
 }
 
-void writeFilesManifest(const std::filesystem::path&, const std::vector<ArchivedFile>&) {
-  unavailable("the record of installed files");
-}
-void removeFilesManifest(const std::filesystem::path&) { unavailable("the record of installed files"); }
-std::optional<std::vector<ArchivedFile>> readFilesManifest(const std::filesystem::path&) {
-  unavailable("the record of installed files");
-}
-void removeInstalledFiles(const std::filesystem::path&, const std::vector<ArchivedFile>&,
-                          const std::stop_token&) {
-  unavailable("the record of installed files");
-}
 GameFilesReport verifyFolder(const std::filesystem::path&, const std::function<void(std::int64_t)>&,
                              std::stop_token, unsigned) {
   unavailable("the check of installed files");
