@@ -92,6 +92,25 @@ void ConsoleContext::emit(std::string_view name, Json::array_t payloadValues) {
     return;
   }
   const Json payload = payloadValues.empty() ? Json() : payloadValues.front();
+  if (name == kDownloadPlanEvent) {
+    // The rate counts what is fetched; a delta says how little that is.
+    const std::int64_t fetch = intMember(payload, DownloadPlan::kMembers[1]);
+    const std::int64_t whole = intMember(payload, DownloadPlan::kMembers[2]);
+    bool failed = false;
+    {
+      std::lock_guard lock(mutex_);
+      downloadBytes_ = fetch;
+      const auto delta = payload.find(DownloadPlan::kMembers[0]);
+      if (delta != payload.end() && delta->is_boolean() && delta->get<bool>()) {
+        failed = finishLineLocked();
+        out_ << "delta: " << byteSizeText(static_cast<double>(fetch)) << " of "
+             << byteSizeText(static_cast<double>(whole)) << std::endl;
+        failed = checkWritten() || failed;
+      }
+    }
+    if (failed) reportWriteFailure();
+    return;
+  }
   StageProgress progress;
   if (name == kDownloadProgressEvent || name == kVerifyProgressEvent) {
     progress.stage = textMember(payload, DownloadProgress::kMembers[0]);

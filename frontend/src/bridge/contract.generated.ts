@@ -41,6 +41,7 @@ export type OperationName = keyof typeof OPERATIONS;
 
 export const EVENTS = {
   'install:download-progress': { payload: ['stage', 'percent'] },
+  'install:download-plan': { payload: ['delta', 'fetchBytes', 'archiveBytes'] },
   'install:migration-progress': { payload: ['current', 'total', 'percent', 'file'] },
   'install:verify-progress': { payload: ['stage', 'percent'] },
   'launcher:update-progress': { payload: ['stage', 'percent'] },
