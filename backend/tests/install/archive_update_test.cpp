@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
 #include <stop_token>
+#include <thread>
 
 #include "install/download_game.hpp"
 #include "install/files_record.hpp"
@@ -187,6 +193,96 @@ TEST_F(ArchiveUpdate, AStopBeforeTheCommitLeavesTheOldVersionAndTheNextTryReuses
       extentBytes(v2, {"Data/part-17.pak", "Data/part-41.pak", "Data/only-in-two.txt"});
   const ZipDirectory directory = readZipDirectory(v2.size(), v2, {});
   EXPECT_LE(before + host.bytesSent(), changed + first + 2 * (directory.size + 64 * 1024));
+}
+
+// Killed at any point, an update leaves one version whole: the old one, or (once the next start
+// completes its journal) the new one, never a mix; and the next try fetches at most one span again.
+TEST_F(ArchiveUpdate, AKillAtAnyPointLeavesOneVersionWholeAndTheNextTryFetchesAtMostOneSpanAgain) {
+  // Version 3 changes every fifth file: a dozen spans of one entry each.
+  std::vector<ZipItem> items = gameFiles(1);
+  std::vector<std::string> changedPaths;
+  for (std::size_t i = 2; i < items.size(); i += 5) {
+    items[i].content = noise(items[i].content.size(), 5000 + i);
+    changedPaths.push_back(items[i].name);
+  }
+  makeZip(temp.path() / "v3.zip", items);
+  const std::string v3 = readFile(temp.path() / "v3.zip");
+  std::uint64_t largestSpan = 0;
+  for (const std::string& path : changedPaths) largestSpan = std::max(largestSpan, extentBytes(v3, {path}));
+  const ZipDirectory directory = readZipDirectory(v3.size(), v3, {});
+
+  // Whether the folder is exactly `version` as `archive` has it, and the player's file is there.
+  const fs::path saved = temp.path() / "saved";
+  const auto holds = [&](const std::string& version, const std::string& archive) {
+    if (readFile(game / "Saves" / "slot1.sav") != "the player's") return false;
+    std::error_code ec;
+    if (!fs::exists(game / "version.txt", ec) || readFile(game / "version.txt") != version) return false;
+    writeFile(temp.path() / "expected.zip", archive);
+    fs::remove_all(temp.path() / "expected");
+    const auto expected = extractZipWithProgress(temp.path() / "expected.zip", temp.path() / "expected",
+                                                 [](std::int64_t) {});
+    const GameFilesReport check = verifyFolder(game);
+    if (readFilesManifest(game) != expected || !check.missing.empty() || !check.changed.empty()) return false;
+    for (const ArchivedFile& file : expected) {
+      if (readFile(game / fs::path(file.path)) != readFile(temp.path() / "expected" / fs::path(file.path))) {
+        return false;
+      }
+    }
+    return true;
+  };
+
+  install(v1, "1.0.0");
+  fs::create_directories(game / "Saves");
+  writeFile(game / "Saves" / "slot1.sav", "the player's");
+  fs::copy(game, saved, fs::copy_options::recursive);
+  host.resetCounts();
+  install(v3, "3.0.0");
+  const std::uint64_t clean = host.bytesSent();
+
+  struct Mode {
+    const char* name;
+    RangeHost::Fault fault;
+    int stepMs;
+  } modes[] = {{"delta", RangeHost::Fault::none, 25}, {"whole", RangeHost::Fault::wholeForRanges, 10}};
+  std::mt19937 random(31);
+  host.delayAnswers(std::chrono::milliseconds(15));
+  for (const Mode& mode : modes) {
+    for (int point = 0; point < 14; ++point) {
+      const int afterMs = point * mode.stepMs + static_cast<int>(random() % mode.stepMs);
+      SCOPED_TRACE(std::string(mode.name) + ", killed after " + std::to_string(afterMs) + " ms");
+      fs::remove_all(game);
+      fs::copy(saved, game, fs::copy_options::recursive);
+      host.publish(v3);
+      host.fail(mode.fault);
+      host.resetCounts();
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        try {
+          installArchive(game, {host.url(), "", static_cast<std::int64_t>(v3.size())}, "3.0.0", {});
+          _exit(0);
+        } catch (...) {
+          _exit(1);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+      kill(child, SIGKILL);
+      int status = 0;
+      waitpid(child, &status, 0);
+
+      completeInterruptedCommit(game);  // what the next start of the launcher does first
+      const bool old = holds("1.0.0", v1);
+      const bool fresh = !old && holds("3.0.0", v3);
+      EXPECT_TRUE(old || fresh);
+
+      install(v3, "3.0.0");
+      EXPECT_TRUE(holds("3.0.0", v3));
+      EXPECT_FALSE(fs::exists(stagingFolder(game)));
+      if (mode.fault == RangeHost::Fault::none) {
+        EXPECT_LE(host.bytesSent(), clean + largestSpan + 64 * 1024 + directory.size);
+      }
+    }
+  }
 }
 
 }  // namespace

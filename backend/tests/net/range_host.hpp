@@ -4,6 +4,8 @@
 // test's demand, misbehaves in the ways a delta update must survive. It counts the body bytes sent.
 // Written on raw sockets: a server library would apply the Range itself.
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -40,6 +42,9 @@ class RangeHost {
   // Signed addresses older than the newest `valid` ones are refused with 403.
   void expireAllButNewest(int valid) { valid_ = valid; }
 
+  // Each answer of the file waits this long first, as over a slow link.
+  void delayAnswers(std::chrono::milliseconds delay) { delayMs_ = static_cast<int>(delay.count()); }
+
   std::uint64_t bytesSent() const { return sent_; }
   void resetCounts() { sent_ = 0; }
 
@@ -53,6 +58,7 @@ class RangeHost {
   std::string answer(const std::string& head) {
     std::string path = head.substr(head.find(' ') + 1);
     path = path.substr(0, path.find(' '));
+    if (path.starts_with("/signed/")) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
     std::lock_guard lock(mutex_);
     if (path == "/repos/q/game/releases") return reply("200 OK", "Content-Type: application/json\r\n", releases_);
     if (path == "/game.zip") {
@@ -96,6 +102,7 @@ class RangeHost {
   int signatures_ = 0;
   int requests_ = 0;
   std::atomic<int> valid_{0};
+  std::atomic<int> delayMs_{0};
   std::atomic<std::uint64_t> sent_{0};
   ScriptedServer server_;  // last: stopped first, while what it answers from is still there
 };
