@@ -2,6 +2,7 @@
 // with notes in the Markdown the real ones use (headings, lists, a table, links), and the tooling
 // that builds their assets: the demo game's archives and the signed launcher executables.
 import { execFile } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -127,47 +128,58 @@ export function launcherReleases(currentVersion, nextVersion) {
   return releases;
 }
 
-// A deterministic block of incompressible bytes: the archives get a size worth a progress bar.
-function filler(size, seed) {
-  const bytes = Buffer.alloc(size);
-  let x = seed >>> 0 || 1;
-  for (let i = 0; i < size; i++) {
-    x ^= x << 13;
-    x >>>= 0;
-    x ^= x >>> 17;
-    x ^= x << 5;
-    x >>>= 0;
-    bytes[i] = x & 0xff;
-  }
-  return bytes;
+/**
+ * `size` deterministic bytes that do not compress, the same for the same seed: AES-CTR over
+ * zeros, fast enough for hundreds of megabytes.
+ */
+export function incompressible(size, seed) {
+  const key = crypto.createHash('sha256').update(`quorvalix filler ${seed}`).digest().subarray(0, 16);
+  const cipher = crypto.createCipheriv('aes-128-ctr', key, Buffer.alloc(16));
+  const zeros = Buffer.alloc(Math.min(size, 1 << 20));
+  const blocks = [];
+  for (let left = size; left > 0; left -= zeros.length) blocks.push(cipher.update(zeros.subarray(0, Math.min(left, zeros.length))));
+  return blocks.length === 1 ? blocks[0] : Buffer.concat(blocks, size);
 }
 
 let texturesEntry = null;
+let worldData = null;
 
 /**
  * The demo game's archive of one version, with the game program as Quorvalix.exe. Unpacking it
  * takes long enough for its progress to be seen, as with a real game: a large file early on (no
- * progress while it is written) and many small files.
+ * progress while it is written) and many small files. Consecutive releases differ in a few files,
+ * as real ones do, so that an update fetching only changed entries has something to save: the
+ * release and readme texts, the region map (renamed: one file new, one gone) and ten sprites.
  */
 export function gameArchive(gameProgram, version, index) {
   texturesEntry ??= packEntry(textures());
+  worldData ??= incompressible(1536 * 1024, 'world.pak');
   return makeZip([
     { name: 'Quorvalix.exe', data: fs.readFileSync(gameProgram), mode: 0o755 },
     { name: 'Data/' },
     { name: 'Data/textures.pak', packed: texturesEntry },
     { name: 'Data/release.txt', data: version },
-    { name: 'Data/world.pak', data: filler(1536 * 1024, 0x51f15e + index), store: true },
+    { name: 'Data/world.pak', data: worldData, store: true },
     { name: `Data/maps/region-${index + 1}.map`, data: `region ${index + 1} of ${version}\n` },
     { name: 'Data/readme.txt', data: `Quorvalix ${version}: a demo build for the launcher.\n` },
     { name: 'Saves/' },
-    ...sprites(version),
+    ...sprites(index),
   ]);
 }
 
-function sprites(version) {
-  return Array.from({ length: 3000 }, (_, i) => ({
+const SPRITES = 3000;
+
+/** The ten sprites that the release at `index` (from 1) redraws. */
+function spritesRedrawnIn(index) {
+  return Array.from({ length: 10 }, (_, j) => (index * 7919 + j * 293) % SPRITES);
+}
+
+function sprites(index) {
+  const drawings = new Array(SPRITES).fill(0);
+  for (let release = 1; release <= index; release++) for (const i of spritesRedrawnIn(release)) drawings[i]++;
+  return drawings.map((drawing, i) => ({
     name: `Data/sprites/${String(Math.floor(i / 100)).padStart(2, '0')}/sprite-${String(i).padStart(4, '0')}.txt`,
-    data: `sprite ${i} of ${version}\n`.repeat(64),
+    data: `sprite ${i}, drawing ${drawing}\n`.repeat(64),
   }));
 }
 
@@ -212,20 +224,22 @@ export function buildGameArchives(gameProgram, folder) {
 
 /**
  * Builds every asset into `folder` (made afresh): the game archives for `gamePlatform` (in
- * game/<platform>/), and the launcher executables of both editions with their signatures when a
- * secret key is given. The Linux edition is the
- * build's own program; this machine builds no Windows executable, so the Windows asset is a small
- * stand-in marked as such (signed like a real one), there to show that the Linux build leaves it
- * alone. Returns a map of asset key to file path: "game/<version>",
+ * game/<platform>/; none for null, when the large game is published instead), and the launcher
+ * executables of both editions with their signatures when a secret key is given. The Linux
+ * edition is the build's own program; this machine builds no Windows executable, so the Windows
+ * asset is a small stand-in marked as such (signed like a real one), there to show that the Linux
+ * build leaves it alone. Returns a map of asset key to file path: "game/<version>",
  * "launcher/<version>/<edition>", "launcher/<version>/<edition>.sig".
  */
 export async function buildAssets(config, folder, gamePlatform = 'linux') {
-  const gameProgram = gameProgramFor(config, gamePlatform);
+  const gameProgram = gamePlatform && gameProgramFor(config, gamePlatform);
   fs.rmSync(folder, { recursive: true, force: true });
   fs.mkdirSync(folder, { recursive: true });
   const files = new Map();
-  for (const [version, file] of buildGameArchives(gameProgram, path.join(folder, 'game', gamePlatform))) {
-    files.set(`game/${version}`, file);
+  if (gameProgram) {
+    for (const [version, file] of buildGameArchives(gameProgram, path.join(folder, 'game', gamePlatform))) {
+      files.set(`game/${version}`, file);
+    }
   }
   const builds = [[config.launcherVersion, config.launcher]];
   if (config.nextLauncher && config.nextLauncherVersion && config.secretKey) {
