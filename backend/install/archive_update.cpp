@@ -28,7 +28,9 @@ namespace quorvalix {
 
 namespace {
 
-constexpr std::uint64_t kTailBytes = 64 * 1024;
+// The end record without a comment, the ZIP64 records, and with them often the whole directory
+// of a small archive; a longer comment is read after it.
+constexpr std::uint64_t kTailBytes = 4 * 1024;
 constexpr std::size_t kBlock = 1 << 20;
 
 // What the archive holds, against what the folder holds.
@@ -316,11 +318,18 @@ class SpanWriter {
 
 std::vector<Span> spansOf(const std::vector<Extent>& extents, std::uint64_t gap) {
   std::vector<Span> spans;
+  std::uint64_t wanted = 0;  // bytes of the wanted extents so far
+  std::uint64_t passed = 0;  // bytes of the gaps merged in so far: kept under 4 % of them
   for (const Extent& extent : extents) {
     if (extent.path.empty()) continue;
-    if (spans.empty() || extent.first > spans.back().end + gap) {
+    wanted += extent.end - extent.first;
+    const bool near = !spans.empty() && extent.first - spans.back().end <= gap &&
+                      (passed + extent.first - spans.back().end) * 25 <= wanted;
+    if (!near) {
       spans.push_back({extent.first, extent.end, {}});
+      continue;
     }
+    passed += extent.first - spans.back().end;
     spans.back().end = extent.end;
   }
   // Every extent a span covers, wanted or passed over, in offset order.

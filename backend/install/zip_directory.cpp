@@ -216,7 +216,15 @@ ZipDirectory readZipDirectory(std::uint64_t archiveSize, std::string_view tail,
     }
     if (tail.size() - at > 22 + 65535) break;
   }
-  if (!end) throw std::runtime_error(std::string(kNotAZipArchive));
+  if (!end) {
+    // A comment longer than the tail: the end record lies further back.
+    const std::uint64_t longest = std::min(archiveSize, kZipTailBytes);
+    if (tail.size() < longest && read) {
+      const std::string longer = read(archiveSize - longest, longest);
+      return readZipDirectory(archiveSize, longer, read);
+    }
+    throw std::runtime_error(std::string(kNotAZipArchive));
+  }
 
   Fields record(tail.substr(*end + 4));
   record.take<std::uint16_t>();  // this disk

@@ -4,7 +4,8 @@
 // options, the uninstall confirmation, usage errors and their texts, Ctrl-C and a closed pipe during
 // an install, what the feed sends (an error page, release notes) shown safely on a terminal,
 // exclusive work shared with another launcher process, launches side by side, uninstall keeping
-// what is not the game's, the Windows game through Wine, and verify and repair.
+// what is not the game's, the Windows game through Wine, verify and repair, and updates that fetch
+// only what changed from a host as unkind as the real one.
 //   QUORVALIX_CLI=<build>/quorvalix QUORVALIX_RELEASE_SERVICE_CONFIG=<build>/release-service.json \
 //     node --test backend/tests/cli/command_line.test.mjs
 import assert from 'node:assert/strict';
@@ -132,6 +133,10 @@ test('install reports its progress as the page\'s events, then the result', asyn
   const records = jsonLines(stdout);
   const answer = records.pop();
   assert.deepEqual(answer, { ok: true, result: { gameVersion: await newestGame(), installDir: game() } });
+  // First what will be fetched: nothing installed, so the whole archive.
+  const plan = records.shift();
+  assert.deepEqual(plan, { name: 'install:download-plan',
+    data: [{ delta: false, fetchBytes: await newestArchiveSize(), archiveBytes: await newestArchiveSize() }] });
   assert.ok(records.every((r) => r.name === 'install:download-progress' && r.data.length === 1), stdout);
   const stages = [...new Set(records.map((r) => r.data[0].stage))];
   assert.deepEqual(stages, ['downloading', 'extracting', 'done']);
@@ -586,4 +591,98 @@ test('verify reports intact and damaged files; repair writes back only the damag
   assert.ok(repaired.stdout.endsWith(`\nAll ${files.length} files are intact.\n`), repaired.stdout);
   assert.ok(fs.readFileSync(changedFile).equals(original));
   assert.equal(fs.readFileSync(path.join(game(), 'added by the player.txt'), 'utf8'), 'mine');
+});
+
+// ---- Updates that fetch only what changed ----------------------------------------------------
+
+const gameReleases = async () => (await (await fetch(`${service.url}/repos/${JSON.parse(fs.readFileSync(CONFIG, 'utf8')).gameRepo}/releases`,
+  { headers: { Connection: 'close' } })).json());
+
+/** Each entry of the zip in `bytes`: name → { crc, size, packed, extent } (extent: its local header to the next entry). */
+function zipEntries(bytes) {
+  let end = bytes.length - 22;
+  while (bytes.readUInt32LE(end) !== 0x06054b50) end--;
+  const count = bytes.readUInt16LE(end + 10);
+  const directorySize = bytes.readUInt32LE(end + 12);
+  const directoryAt = bytes.readUInt32LE(end + 16);
+  const entries = [];
+  for (let at = directoryAt, i = 0; i < count; i++) {
+    const nameLength = bytes.readUInt16LE(at + 28);
+    entries.push({ name: bytes.toString('utf8', at + 46, at + 46 + nameLength), crc: bytes.readUInt32LE(at + 16),
+      packed: bytes.readUInt32LE(at + 20), size: bytes.readUInt32LE(at + 24), offset: bytes.readUInt32LE(at + 42) });
+    at += 46 + nameLength + bytes.readUInt16LE(at + 30) + bytes.readUInt16LE(at + 32);
+  }
+  const offsets = entries.map((e) => e.offset).sort((a, b) => a - b);
+  const map = new Map(entries.map((e) => [e.name, { ...e, extent: (offsets.find((o) => o > e.offset) ?? directoryAt) - e.offset }]));
+  return { entries: map, directorySize };
+}
+
+async function stateOfService() {
+  const answer = await fetch(`${service.url}/_service/control`, { method: 'POST', body: '{}', headers: { Connection: 'close' } });
+  return answer.json();
+}
+
+test('an update fetches only the entries that changed, and the player\'s files stay', async () => {
+  const [newest, older] = await gameReleases();
+  const asset = (release) => release.assets.find((a) => a.name.endsWith('.zip'));
+  const [newBytes, oldBytes] = await Promise.all([newest, older].map(async (release) =>
+    Buffer.from(await (await fetch(asset(release).browser_download_url, { headers: { Connection: 'close' } })).arrayBuffer())));
+  assert.equal((await run(['install', '--version', older.tag_name])).code, 0);
+  fs.mkdirSync(path.join(game(), 'Saves'), { recursive: true });
+  fs.writeFileSync(path.join(game(), 'Saves', 'slot1.sav'), 'hero at level 12');
+  await control({ resetCounts: true });
+
+  const update = await run(['update']);
+  assert.equal(update.code, 0, update.stderr);
+  assert.match(update.stdout, /^delta: [\d.]+ \S*B of [\d.]+ \S*B$/m);
+  const before = zipEntries(oldBytes).entries;
+  const { entries, directorySize } = zipEntries(newBytes);
+  const changed = [...entries.values()].filter((e) => !e.name.endsWith('/') &&
+    !(before.has(e.name) && before.get(e.name).crc === e.crc && before.get(e.name).size === e.size));
+  assert.ok(changed.length > 0 && changed.length < 20, `${changed.length} entries changed`);
+  const packed = changed.reduce((sum, e) => sum + e.packed, 0);
+  const state = await stateOfService();
+  const sent = state.bytesSent[`game/${newest.tag_name.replace(/^v/, '')}/${asset(newest).name}`].bytes;
+  assert.ok(sent <= 1.05 * packed + directorySize + 64 * 1024,
+    `${sent} bytes sent for ${changed.length} changed entries of ${packed} bytes and a directory of ${directorySize}`);
+  assert.equal(state.objectRequestsWithAuthorization, 0);
+
+  const verify = await run(['verify']);
+  assert.equal(verify.code, 0, verify.stdout + verify.stderr);
+  assert.equal(fs.readFileSync(path.join(game(), 'version.txt'), 'utf8'), newest.tag_name.replace(/^v/, ''));
+  assert.equal(fs.readFileSync(path.join(game(), 'Saves', 'slot1.sav'), 'utf8'), 'hero at level 12');
+  assert.ok(!fs.existsSync(path.join(game(), '.quorvalix-update')));
+});
+
+test('a host the delta cannot trust, or whose signed addresses expire, still ends in a correct install', async () => {
+  const [newest, older] = await gameReleases();
+  const cases = [
+    { name: 'ranges ignored', switches: { ignoreRange: true }, delta: false },
+    { name: 'gzip whatever the client asks', switches: { gzipAssets: 'always' }, delta: false },
+    { name: 'the archive replaced mid-update', switches: { throttle: 200_000 }, replace: true, delta: false },
+    { name: 'signed addresses expiring mid-update', switches: { throttle: 200_000, signedUrlSeconds: 1 }, delta: true },
+  ];
+  for (const c of cases) {
+    fs.rmSync(game(), { recursive: true, force: true });
+    await control({ clearFaults: true, throttle: 0, ignoreRange: false, gzipAssets: false, signedUrlSeconds: 300 });
+    assert.equal((await run(['install', '--version', older.tag_name])).code, 0, c.name);
+    await control({ ...c.switches, resetCounts: true });
+    const update = start(['update']);
+    if (c.replace) {
+      // Once the update has read the archive's end, the host publishes it again.
+      for (;;) {
+        const counts = Object.values((await stateOfService()).bytesSent);
+        if (counts.some((count) => count.ranges.length > 0) || update.code !== undefined) break;
+        await new Promise((resolve) => setTimeout(resolve, 5));
+      }
+      await control({ replaceAsset: 'game' });
+    }
+    const { code, stdout, stderr } = await update.exited;
+    assert.equal(code, 0, `${c.name}: ${stdout} ${stderr}`);
+    assert.equal(/^delta: /m.test(stdout), c.delta, `${c.name}: ${stdout}`);
+    await control({ clearFaults: true, throttle: 0, ignoreRange: false, gzipAssets: false, signedUrlSeconds: 300 });
+    const verify = await run(['verify']);
+    assert.equal(verify.code, 0, `${c.name}: ${verify.stdout} ${verify.stderr}`);
+    assert.equal(fs.readFileSync(path.join(game(), 'version.txt'), 'utf8'), newest.tag_name.replace(/^v/, ''), c.name);
+  }
 });
