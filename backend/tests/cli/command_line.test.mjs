@@ -392,7 +392,9 @@ test('the stored limit and --limit-rate pace the game download to within a tenth
   const rate = await measuredInstallRate([]);
   assert.ok(Math.abs(rate - stored) <= stored * 0.1, `${rate} B/s for a limit of ${stored}`);
 
-  // This run's own limit wins over the stored one, and leaves it stored.
+  // This run's own limit wins over the stored one, and leaves it stored. A fresh install again: the
+  // installed version's files would all be kept, with nothing to fetch.
+  fs.rmSync(game(), { recursive: true, force: true });
   const own = Math.round(size / 1.5 / 1000);
   const faster = await measuredInstallRate(['--limit-rate', `${own}K`]);
   assert.ok(Math.abs(faster - own * 1000) <= own * 100, `${faster} B/s for a limit of ${own}K`);
@@ -667,7 +669,7 @@ test('a host the delta cannot trust, or whose signed addresses expire, still end
     await control({ clearFaults: true, throttle: 0, ignoreRange: false, gzipAssets: false, signedUrlSeconds: 300 });
     assert.equal((await run(['install', '--version', older.tag_name])).code, 0, c.name);
     await control({ ...c.switches, resetCounts: true });
-    const update = start(['update']);
+    const update = start(['--json', 'update']);
     if (c.replace) {
       // Once the update has read the archive's end, the host publishes it again.
       for (;;) {
@@ -679,7 +681,9 @@ test('a host the delta cannot trust, or whose signed addresses expire, still end
     }
     const { code, stdout, stderr } = await update.exited;
     assert.equal(code, 0, `${c.name}: ${stdout} ${stderr}`);
-    assert.equal(/^delta: /m.test(stdout), c.delta, `${c.name}: ${stdout}`);
+    // The last plan is what was done: a delta that meets the change starts over with the whole.
+    const plans = jsonLines(stdout).filter((record) => record.name === 'install:download-plan');
+    assert.equal(plans.at(-1).data[0].delta, c.delta, `${c.name}: ${JSON.stringify(plans)}`);
     await control({ clearFaults: true, throttle: 0, ignoreRange: false, gzipAssets: false, signedUrlSeconds: 300 });
     const verify = await run(['verify']);
     assert.equal(verify.code, 0, `${c.name}: ${verify.stdout} ${verify.stderr}`);
