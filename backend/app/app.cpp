@@ -41,6 +41,9 @@ GameFilesReport App::RepairGameFiles() {
 
 void App::finishInterruptedUpdate() noexcept {
   try {
+    // The lock only when there is something to finish: every start taking it, even briefly,
+    // would refuse the work of a launcher started at the same moment.
+    if (!hasUnfinishedCommit(pathFromUtf8(resolveInstallDir()))) return;
     if (installFolder_.tryAcquire(LockMode::Exclusive) != LockRequest::Taken) return;
     try {
       completeInterruptedCommit(pathFromUtf8(resolveInstallDir()));

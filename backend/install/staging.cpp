@@ -115,9 +115,13 @@ void commitStagedUpdate(const fs::path& installDir, const StagedUpdate& update,
   applyJournal(installDir, update, progress);
 }
 
-bool completeInterruptedCommit(const fs::path& installDir) {
+bool hasUnfinishedCommit(const fs::path& installDir) {
   std::error_code ec;
-  if (!fs::exists(journalOf(installDir), ec)) return false;
+  return fs::exists(journalOf(installDir), ec);
+}
+
+bool completeInterruptedCommit(const fs::path& installDir) {
+  if (!hasUnfinishedCommit(installDir)) return false;
   const std::optional<StagedUpdate> update = readJournal(installDir);
   if (!update) {
     // Written whole or not at all: an unreadable one was not ours to finish.

@@ -49,6 +49,9 @@ void commitStagedUpdate(const std::filesystem::path& installDir, const StagedUpd
 // keeps what it has. Throws the system's error. Must run before any other work on the folder.
 bool completeInterruptedCommit(const std::filesystem::path& installDir);
 
+// Whether a commit's journal waits in the folder. Thread-safe; reads only.
+bool hasUnfinishedCommit(const std::filesystem::path& installDir);
+
 // Removes the staging folder and everything in it, if any. Throws the system's error.
 void discardStaging(const std::filesystem::path& installDir);
 

@@ -130,8 +130,6 @@ TEST_F(AppInstallFolderLock, EveryOperationWorksWhenTheConfigurationFolderCannot
 }
 
 TEST_F(AppInstallFolderLock, EveryOperationWorksWhenTheLockFileCannotBeOpenedThere) {
-  // The start took the lock once, to finish any interrupted update: its file is there already.
-  fs::remove(configFilePath().parent_path() / kInstallFolderLockFile);
   fs::create_directories(configFilePath().parent_path() / kInstallFolderLockFile);
   expectEveryOperationWorks(game);
   const CallOutcome move = call("MoveInstallDir", Json::array({(temp.path() / "Moved").string()}));
