@@ -195,6 +195,31 @@ TEST_F(ArchiveUpdate, AStopBeforeTheCommitLeavesTheOldVersionAndTheNextTryReuses
   EXPECT_LE(before + host.bytesSent(), changed + first + 2 * (directory.size + 64 * 1024));
 }
 
+TEST_F(ArchiveUpdate, AWholeDownloadCutShortGoesOnFromTheBytesOnDiskAtTheNextTry) {
+  std::stop_source stop;
+  host.publish(v1);
+  const std::string error = errorOf([&] {
+    installArchive(game, {host.url(), "", static_cast<std::int64_t>(v1.size())}, "1.0.0",
+                   {.progress =
+                        [&](std::string_view stage, std::int64_t percent) {
+                          if (stage == "downloading" && percent >= 50) stop.request_stop();
+                        },
+                    .planned = {}},
+                   stop.get_token());
+  });
+  EXPECT_NE(error, "(no error)");
+  EXPECT_FALSE(fs::exists(game / "version.txt"));  // a first install cut short: not installed
+  const std::uint64_t kept = fs::file_size(stagingFolder(game) / "archive.zip");
+  EXPECT_GE(kept, v1.size() / 2);
+  EXPECT_TRUE(temporaryFiles().empty());
+
+  host.resetCounts();
+  install(v1, "1.0.0");
+  expectInstalled("1.0.0", v1);
+  EXPECT_EQ(host.bytesSent(), v1.size() - kept);
+  EXPECT_FALSE(fs::exists(stagingFolder(game)));
+}
+
 // Killed at any point, an update leaves one version whole: the old one, or (once the next start
 // completes its journal) the new one, never a mix; and the next try fetches at most one span again.
 TEST_F(ArchiveUpdate, AKillAtAnyPointLeavesOneVersionWholeAndTheNextTryFetchesAtMostOneSpanAgain) {

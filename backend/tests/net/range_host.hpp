@@ -81,6 +81,9 @@ class RangeHost {
     bool partial = false;
     if (range.find(',') == std::string::npos && std::sscanf(range.c_str(), "bytes=%llu-%llu", &a, &b) == 2) {
       first = a, last = std::min<std::size_t>(b, file_.size() - 1), partial = true;
+    } else if (range.find(',') == std::string::npos && std::sscanf(range.c_str(), "bytes=%llu-", &a) == 1 &&
+               range.back() == '-' && a < file_.size()) {
+      first = a, partial = true;
     } else if (std::sscanf(range.c_str(), "bytes=-%llu", &a) == 1) {
       first = file_.size() - std::min<std::size_t>(a, file_.size()), partial = true;
     }
