@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config nodejs npm
+  build-essential cmake ninja-build pkg-config nodejs npm ccache
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libssl-dev libzip-dev zlib1g-dev libsodium-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev
   # the command line's argument parser, and its manual page made from its --help
