@@ -4,11 +4,15 @@
 
 namespace quorvalix {
 
-bool sleepUnlessStopped(const std::stop_token& stop, std::chrono::milliseconds pause) {
+bool sleepUntilUnlessStopped(const std::stop_token& stop, std::chrono::steady_clock::time_point until) {
   std::mutex mutex;
   std::condition_variable_any woken;
   std::unique_lock lock(mutex);
-  return !woken.wait_for(lock, stop, pause, [] { return false; }) && !stop.stop_requested();
+  return !woken.wait_until(lock, stop, until, [] { return false; }) && !stop.stop_requested();
+}
+
+bool sleepUnlessStopped(const std::stop_token& stop, std::chrono::milliseconds pause) {
+  return sleepUntilUnlessStopped(stop, std::chrono::steady_clock::now() + pause);
 }
 
 JobRunner::~JobRunner() {

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 
 #include "core/text.hpp"
+#include "jobs/job_runner.hpp"
 #include "net/http_client.hpp"
 #include "net/background_sha256.hpp"
 
@@ -60,12 +59,7 @@ std::int64_t downloadPercent(std::int64_t received, std::int64_t length) {
   return length > 0 ? received * 100 / length : 0;
 }
 
-void waitUnlessStopped(milliseconds pause, std::stop_token stop) {
-  std::mutex mutex;
-  std::condition_variable_any woken;
-  std::unique_lock lock(mutex);
-  woken.wait_for(lock, stop, pause, [] { return false; });
-}
+void waitUnlessStopped(milliseconds pause, std::stop_token stop) { sleepUnlessStopped(stop, pause); }
 
 void download(const Download& request) {
   const steady_clock::time_point start = steady_clock::now();

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "jobs/job_runner.hpp"
 
 namespace quorvalix::net {
 
@@ -65,10 +65,7 @@ class Pacer {
                                                           bytes_ % limit_ * 1'000'000 / limit_);
     if (due <= now) return;
     // A stop request ends the wait; the transfer callback then aborts the transfer.
-    std::mutex mutex;
-    std::condition_variable_any woken;
-    std::unique_lock lock(mutex);
-    woken.wait_until(lock, stop_, due, [] { return false; });
+    sleepUntilUnlessStopped(stop_, due);
   }
 
  private:
