@@ -133,23 +133,24 @@ class ShutdownProcess : public ::testing::Test, protected PlayerProfile {
   }
 };
 
-TEST_F(ShutdownProcess, EachStopSignalDuringTheDownloadEndsItAndRemovesTheArchive) {
+TEST_F(ShutdownProcess, EachStopSignalDuringTheDownloadEndsItAndLeavesTheOldVersion) {
   publishGame("/endless.zip");
   installOldVersion();
+  const fs::path staged = game / ".quorvalix-update" / "archive.zip";
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
     Probe probe(server.base(), "DownloadGame");
     ASSERT_TRUE(probe.waitForLine("event " + std::string(kDownloadProgressEvent)));
-    ASSERT_EQ(temporaryFiles().size(), 1u);  // the archive being written
+    EXPECT_TRUE(fs::exists(staged));  // the archive being written, beside the game
     EXPECT_LT(probe.signalAndWait(signal), 5s);
     EXPECT_TRUE(temporaryFiles().empty());
-    // The download never touched the folder: installed as before.
+    // The download never touched the game's files: installed as before.
     EXPECT_EQ(installedGameVersion(), "1.0.0");
     EXPECT_EQ(readFile(game / "Quorvalix.exe"), "old game");
   }
 }
 
-TEST_F(ShutdownProcess, AStopDuringUnpackingLeavesTheGameNotInstalledOrWhole) {
+TEST_F(ShutdownProcess, AStopDuringUnpackingLeavesTheOldVersionOrTheNewOneWhole) {
   std::vector<ZipItem> items;
   for (int i = 0; i < 3000; ++i) items.push_back({"Data/file" + std::to_string(i) + ".rb", std::string(2048, 'd')});
   items.push_back({"Quorvalix.exe", "new game"});
@@ -163,17 +164,17 @@ TEST_F(ShutdownProcess, AStopDuringUnpackingLeavesTheGameNotInstalledOrWhole) {
   ASSERT_TRUE(probe.waitForLine(R"(event install:download-progress [{"stage":"extracting")"));
   EXPECT_LT(probe.signalAndWait(SIGTERM), 5s);
   EXPECT_TRUE(temporaryFiles().empty());
-  // Cut short it reads as not installed, never as the old version over half-new files; had the
-  // unpacking won the race it is the new version, whole.
+  // The files wait in the staging folder until all are there: cut short, the old version is
+  // whole; had the unpacking won the race, the new one is.
   const std::string version = installedGameVersion();
-  std::printf("[ measured ] the unpacking %s\n", version.empty() ? "was cut short" : "had finished");
-  if (version.empty()) {
-    EXPECT_FALSE(fs::exists(game / "Data" / "file2999.rb") && fs::exists(game / "Quorvalix.exe") &&
-                 readFile(game / "Quorvalix.exe") == "new game")
-        << "whole, yet not marked installed";
+  std::printf("[ measured ] the unpacking %s\n", version == "1.0.0" ? "was cut short" : "had finished");
+  if (version == "1.0.0") {
+    EXPECT_EQ(readFile(game / "Quorvalix.exe"), "old game");
+    EXPECT_FALSE(fs::exists(game / "Data"));
   } else {
     EXPECT_EQ(version, "1.2.0");
     EXPECT_EQ(readFile(game / "Quorvalix.exe"), "new game");
+    EXPECT_TRUE(fs::exists(game / "Data" / "file2999.rb"));
   }
 }
 
