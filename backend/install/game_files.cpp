@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "config/config.hpp"
 #include "core/text.hpp"
@@ -88,7 +89,8 @@ fs::path installedFolder() {
 
 GameFilesReport verifyFolder(const fs::path& installDir,
                              const std::function<void(std::int64_t percent)>& progress,
-                             std::stop_token stop, unsigned threads) {
+                             std::stop_token stop, unsigned threads,
+                             const std::function<bool(const ArchivedFile&)>& knownIntact) {
   GameFilesReport report;
   const auto files = readFilesManifest(installDir);
   if (!files) return report;
@@ -96,7 +98,9 @@ GameFilesReport verifyFolder(const fs::path& installDir,
   const fs::path base = cleanPath(installDir);
 
   std::uint64_t totalBytes = 0;
-  for (const ArchivedFile& file : *files) totalBytes += file.size;
+  for (const ArchivedFile& file : *files) {
+    if (!(knownIntact && knownIntact(file))) totalBytes += file.size;
+  }
   std::mutex reporting;
   std::uint64_t doneBytes = 0;
   std::int64_t lastPercent = -1;
@@ -121,6 +125,7 @@ GameFilesReport verifyFolder(const fs::path& installDir,
       for (std::size_t i; (i = next.fetch_add(1)) < files->size();) {
         throwIfStopped(stop);
         const ArchivedFile& file = (*files)[i];
+        if (knownIntact && knownIntact(file)) continue;
         std::uint64_t counted = 0;
         states[i] = checkFile(archiveTarget(base, file.path), file, block,
                               [&](std::uint64_t bytes) {
@@ -204,7 +209,16 @@ GameFilesReport repairGameFiles(EventSink& events, std::string_view apiBase, std
        },
        .planned = [&events](const DownloadPlan& plan) { events.emit(kDownloadPlanEvent, {plan}); }},
       stop, resume, maxBytesPerSecond);
-  return verifyGameFiles(events, stop);
+  // The files the check before found intact, and the repair left as they were, need no second
+  // reading: only what was written, or is new in the record, is checked again.
+  std::unordered_map<std::string, ArchivedFile> intactBefore;
+  for (const ArchivedFile& file : intact.value_or(std::vector<ArchivedFile>{})) intactBefore.emplace(file.path, file);
+  return verifyFolder(
+      installDir, [&events](std::int64_t percent) { emitProgress(events, "verifying", percent); },
+      stop, 2, [&intactBefore](const ArchivedFile& file) {
+        const auto found = intactBefore.find(file.path);
+        return found != intactBefore.end() && found->second == file;
+      });
 }
 
 }  // namespace quorvalix

@@ -34,13 +34,15 @@ struct GameFilesReport {
 
 void to_json(Json& json, const GameFilesReport& report);
 
-// Checks every file of the record: size first, then CRC-32, on `threads` threads. `progress` gets
+// Checks every file of the record: size first, then CRC-32, on `threads` threads; files for which
+// `knownIntact` is true count as checked and intact without being read. `progress` gets
 // the percent of the recorded bytes done, whenever it grows, one call at a time. A stop request
 // ends the check between two files with JobStopped. Without a record: hasManifest false and
 // nothing checked. Thread-safe; reads only.
 GameFilesReport verifyFolder(const std::filesystem::path& installDir,
                              const std::function<void(std::int64_t percent)>& progress = {},
-                             std::stop_token stop = {}, unsigned threads = 2);
+                             std::stop_token stop = {}, unsigned threads = 2,
+                             const std::function<bool(const ArchivedFile&)>& knownIntact = {});
 
 // verifyFolder on the install folder with "verifying" progress as "install:verify-progress".
 // Throws "the game is not installed" when the folder holds no installation. Thread-safe, but an

@@ -50,7 +50,7 @@ void updateFromArchive(const std::filesystem::path&, const ArchiveAsset&, const 
 }
 
 GameFilesReport verifyFolder(const std::filesystem::path&, const std::function<void(std::int64_t)>&,
-                             std::stop_token, unsigned) {
+                             std::stop_token, unsigned, const std::function<bool(const ArchivedFile&)>&) {
   unavailable("the check of installed files");
 }
 GameFilesReport verifyGameFiles(EventSink&, std::stop_token) {
