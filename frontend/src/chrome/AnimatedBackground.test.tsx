@@ -1,7 +1,8 @@
+import { useRef } from 'react';
 import { act, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AnimatedBackground } from './AnimatedBackground';
-import { DRAW_INTERVAL_MS, FIRST_FRAME_MS, SCENE_EVERY_DRAWINGS, haloAt } from './background';
+import { DRAW_INTERVAL_MS, FIRST_FRAME_MS, SCENE_EVERY_DRAWINGS, haloAt, setHaloProperties } from './background';
 
 let visibility: DocumentVisibilityState = 'visible';
 let focused = true;
@@ -42,12 +43,17 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function mount() {
-  return render(
-    <main style={{ width: 800, height: 600 }}>
-      <AnimatedBackground />
-    </main>,
+function Page() {
+  const main = useRef<HTMLElement>(null);
+  return (
+    <main ref={main} style={{ width: 800, height: 600 }}>
+      <AnimatedBackground area={main} onHalo={(halo) => setHaloProperties(main.current, halo)} />
+    </main>
   );
+}
+
+function mount() {
+  return render(<Page />);
 }
 
 it('renders its canvases, which take no pointer events, inside its wrapper', () => {

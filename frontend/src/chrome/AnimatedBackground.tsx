@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { type RefObject, useEffect, useRef } from 'react';
 import {
   DRAW_INTERVAL_MS,
   FrameClock,
@@ -9,6 +9,7 @@ import {
   haloAt,
   pixelRatio,
   setUpScene,
+  type Halo,
   type Scene,
 } from './background';
 import { motionAllowed, readMotionState, watchMotion } from './motion';
@@ -16,12 +17,22 @@ import { motionAllowed, readMotionState, watchMotion } from './motion';
 /** Class of the main area while the page stands still (window hidden or without the focus). */
 export const STILL_CLASS = 'is-still';
 
-export function AnimatedBackground() {
+interface AnimatedBackgroundProps {
+  /** The area the background fills and follows in size; it carries the still class. */
+  area: RefObject<HTMLElement>;
+  /** The halo behind the home page's logo, on the background's clock, at each slow drawing. */
+  onHalo: (halo: Halo) => void;
+}
+
+export function AnimatedBackground({ area: areaRef, onHalo }: AnimatedBackgroundProps) {
   const sceneRef = useRef<HTMLCanvasElement>(null);
   const lineRef = useRef<HTMLCanvasElement>(null);
+  // The latest callback, without starting the drawing loop again when it changes.
+  const haloRef = useRef(onHalo);
+  haloRef.current = onHalo;
 
   useEffect(() => {
-    const area = sceneRef.current?.parentElement?.parentElement; // the main area holding the wrapper
+    const area = areaRef.current;
     const sceneContext = sceneRef.current?.getContext('2d');
     const lineContext = lineRef.current?.getContext('2d');
     if (!area || !sceneContext || !lineContext) return;
@@ -38,14 +49,12 @@ export function AnimatedBackground() {
     let drawingsToScene = 0;
 
     // One drawing: the scan line, and every few drawings the slow layers with the halo behind the
-    // home page's logo, which follows the same clock through two custom properties of the main area.
+    // home page's logo, which follows the same clock.
     const draw = () => {
       if (!scene) return;
       if (drawingsToScene === 0) {
         drawScene(sceneContext, scene);
-        const halo = haloAt(scene.elapsed);
-        area.style.setProperty('--halo-opacity', halo.opacity.toFixed(3));
-        area.style.setProperty('--halo-scale', halo.scale.toFixed(4));
+        haloRef.current(haloAt(scene.elapsed));
         drawingsToScene = SCENE_EVERY_DRAWINGS;
       }
       drawingsToScene--;
@@ -118,7 +127,7 @@ export function AnimatedBackground() {
       observer?.disconnect();
       unwatch();
     };
-  }, []);
+  }, [areaRef]);
 
   return (
     <div className="particle-background-wrap" aria-hidden="true">

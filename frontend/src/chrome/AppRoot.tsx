@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { LauncherStateProvider } from '../bridge/LauncherStateProvider';
 import { ChangelogPage } from '../pages/changelog/ChangelogPage';
 import { HomePage } from '../pages/home/HomePage';
@@ -6,6 +6,7 @@ import { SettingsPage } from '../pages/settings/SettingsPage';
 import { PresenceCounter } from '../presence/PresenceCounter';
 import { LauncherUpdatePrompt } from '../update/LauncherUpdatePrompt';
 import { AnimatedBackground } from './AnimatedBackground';
+import { setHaloProperties } from './background';
 import type { PageName } from './pages';
 import { Sidebar } from './Sidebar';
 import { WindowControls, dragArea } from './WindowControls';
@@ -25,6 +26,7 @@ function CurrentPage({ page }: { page: PageName }) {
 
 export function AppRoot() {
   const [page, setPage] = useState<PageName>('home');
+  const main = useRef<HTMLElement>(null);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -47,8 +49,9 @@ export function AppRoot() {
         </div>
         <div className="app-layout">
           <Sidebar activePage={page} onNavigate={setPage} />
-          <main className="app-content">
-            <AnimatedBackground />
+          <main className="app-content" ref={main}>
+            {/* The halo reaches the home page's logo through custom properties of the main area. */}
+            <AnimatedBackground area={main} onHalo={(halo) => setHaloProperties(main.current, halo)} />
             <div className="app-content-inner">
               {/* The key makes every change of page build the new one from scratch. */}
               <CurrentPage key={page} page={page} />

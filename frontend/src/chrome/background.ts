@@ -218,8 +218,24 @@ export function easeInOut(p: number): number {
   return curve((lo + hi) / 2, 0, 1);
 }
 
+export interface Halo {
+  opacity: number;
+  scale: number;
+}
+
+/**
+ * The custom properties that carry the halo to the home page's logo (HomePage.css reads them);
+ * set on an element that holds the page.
+ */
+export const HALO_PROPERTIES = { opacity: '--halo-opacity', scale: '--halo-scale' } as const;
+
+export function setHaloProperties(element: HTMLElement | null, halo: Halo): void {
+  element?.style.setProperty(HALO_PROPERTIES.opacity, halo.opacity.toFixed(3));
+  element?.style.setProperty(HALO_PROPERTIES.scale, halo.scale.toFixed(4));
+}
+
 /** The halo at `elapsed` ms: low at the start and end of its period, high half-way, eased both ways. */
-export function haloAt(elapsed: number): { opacity: number; scale: number } {
+export function haloAt(elapsed: number): Halo {
   const cycle = (((elapsed % HALO_PERIOD_MS) + HALO_PERIOD_MS) % HALO_PERIOD_MS) / HALO_PERIOD_MS;
   const rising = cycle < 0.5;
   const p = easeInOut(rising ? cycle * 2 : (cycle - 0.5) * 2);
