@@ -14,7 +14,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "install/paths.hpp"
 #include "install/zip_directory.hpp"
 #include "jobs/job_runner.hpp"
+#include "jobs/worker_threads.hpp"
 #include "platform/folders.hpp"
 
 namespace fs = std::filesystem;
@@ -369,20 +369,17 @@ std::vector<ArchivedFile> extractZipWithProgress(const fs::path& archivePath, co
       }
     }
   };
-  // The calling thread is one of the workers.
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < std::max(1u, threads) && writable > 1; ++t) {
-    helpers.emplace_back([&] {
-      try {
-        const ZipArchive own(archivePath);
-        work(own);
-      } catch (...) {
-        schedule.fail(0, std::current_exception());  // stops the run; reported below
-      }
-    });
-  }
-  work(listing);
-  for (auto& helper : helpers) helper.join();
+  // Each helper reads through an archive handle of its own; a failure to open one stops the run
+  // like any entry's, reported below.
+  runOnWorkerThreads(threads, writable, [&](unsigned worker) {
+    if (worker == 0) return work(listing);
+    try {
+      const ZipArchive own(archivePath);
+      work(own);
+    } catch (...) {
+      schedule.fail(0, std::current_exception());
+    }
+  });
 
   if (const auto error = schedule.error()) std::rethrow_exception(error);
   if (writable < n) {

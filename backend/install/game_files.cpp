@@ -8,7 +8,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "config/config.hpp"
@@ -23,6 +22,7 @@
 #include "install/paths.hpp"
 #include "install/space_check.hpp"
 #include "jobs/job_runner.hpp"
+#include "jobs/worker_threads.hpp"
 #include "platform/game_processes.hpp"
 
 namespace fs = std::filesystem;
@@ -117,35 +117,24 @@ GameFilesReport verifyFolder(const fs::path& installDir,
 
   std::vector<FileState> states(files->size(), FileState::intact);
   std::atomic<std::size_t> next{0};
-  std::mutex failing;
-  std::exception_ptr failure;
-  auto work = [&] {
-    std::vector<char> block(1 << 20);
-    try {
-      for (std::size_t i; (i = next.fetch_add(1)) < files->size();) {
-        throwIfStopped(stop);
-        const ArchivedFile& file = (*files)[i];
-        if (knownIntact && knownIntact(file)) continue;
-        std::uint64_t counted = 0;
-        states[i] = checkFile(archiveTarget(base, file.path), file, block,
-                              [&](std::uint64_t bytes) {
-                                counted += bytes;
-                                advance(bytes);
-                              });
-        // A file cut short or never read still counts whole, so the percent reaches 100.
-        if (counted < file.size) advance(file.size - counted);
-      }
-    } catch (...) {
-      next = files->size();  // the other worker stops at its next file
-      std::lock_guard lock(failing);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < std::max(1u, threads) && files->size() > 1; ++t) helpers.emplace_back(work);
-  work();
-  for (auto& helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
+  runOnWorkerThreads(
+      threads, files->size(),
+      [&](unsigned) {
+        std::vector<char> block(1 << 20);
+        for (std::size_t i; (i = next.fetch_add(1)) < files->size();) {
+          throwIfStopped(stop);
+          const ArchivedFile& file = (*files)[i];
+          if (knownIntact && knownIntact(file)) continue;
+          std::uint64_t counted = 0;
+          states[i] = checkFile(archiveTarget(base, file.path), file, block, [&](std::uint64_t bytes) {
+            counted += bytes;
+            advance(bytes);
+          });
+          // A file cut short or never read still counts whole, so the percent reaches 100.
+          if (counted < file.size) advance(file.size - counted);
+        }
+      },
+      [&] { next = files->size(); });
   if (files->empty()) advance(0);
 
   report.checked = static_cast<int>(files->size());
