@@ -19,7 +19,7 @@ export const STILL_CLASS = 'is-still';
 
 interface AnimatedBackgroundProps {
   /** The area the background fills and follows in size; it carries the still class. */
-  area: RefObject<HTMLElement>;
+  area: RefObject<HTMLElement | null>;
   /** The halo behind the home page's logo, on the background's clock, at each slow drawing. */
   onHalo: (halo: Halo) => void;
 }
