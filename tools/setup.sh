@@ -13,8 +13,8 @@ packages=(
   libcli11-dev help2man
   # run under a virtual display, and the end-to-end tests
   xvfb xauth webkit2gtk-driver x11-utils xdotool imagemagick
-  # fuzzing: clang with libFuzzer and its sanitizer runtimes
-  clang-14 libclang-rt-14-dev
+  # fuzzing: clang with libFuzzer and its sanitizer runtimes; the C++ formatter
+  clang-14 libclang-rt-14-dev clang-format-14
   # Windows side: type-check of the platform layer, and its unit tests cross-built and run
   # under wine (GoogleTest built from Debian's sources for mingw); the Windows demo game, whose
   # x86_64-w64-mingw32-gcc comes with g++-mingw-w64-x86-64

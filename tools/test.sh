@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the front end's unit tests, the back end's unit tests (also
+# Sets up, builds and runs every test: the formatting check, the front end's unit tests, the back end's unit tests (also
 # under AddressSanitizer and UBSan; those that run threads also under ThreadSanitizer; the fuzz
 # harnesses' stored corpora among them), the shell in the real web view, the apply process, the
 # end-to-end test of the real window through WebKitWebDriver, the Windows type-check, the Windows
@@ -11,6 +11,10 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 tools/setup.sh
+
+echo "== formatting"
+# Every C++ and front-end file as tools/format.sh writes it.
+tools/format.sh --check
 
 # The release build the Debian package is made from: no test hooks. Its package is checked by the
 # packaging tests of the test build below.
