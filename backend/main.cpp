@@ -46,9 +46,12 @@ int main(int argc, char** argv) {
   ShellOptions options;
   options.window = {
       .title = "Quorvalix Launcher",
-      .width = 1280, .height = 720,
-      .minWidth = 1280, .minHeight = 720,
-      .maxWidth = 1280, .maxHeight = 720,
+      .width = 1280,
+      .height = 720,
+      .minWidth = 1280,
+      .minHeight = 720,
+      .maxWidth = 1280,
+      .maxHeight = 720,
       .resizable = false,
       .frameless = true,
       .background = {0x1B, 0x26, 0x36, 1.0},

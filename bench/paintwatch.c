@@ -36,7 +36,9 @@ static double nowMs(void) {
 
 /* The logo is drawn in the theme's cyan #4DEEEA (77, 238, 234) on the dark background; a fading
  * or anti-aliased edge is darker and does not count until it is nearly there. */
-static int isLogoCyan(unsigned r, unsigned g, unsigned b) { return r <= 150 && g >= 190 && b >= 190; }
+static int isLogoCyan(unsigned r, unsigned g, unsigned b) {
+  return r <= 150 && g >= 190 && b >= 190;
+}
 
 static unsigned channel(unsigned long pixel, unsigned long mask) {
   if (mask == 0) return 0;
@@ -92,8 +94,9 @@ static void saveScreen(Display* d, Window root, int width, int height, const cha
 }
 
 static void usage(void) {
-  fprintf(stderr, "usage: paintwatch [--y0 N] [--y1 N] [--row-step N] [--poll-ms N] [--timeout-ms N]\n"
-                  "                  [--shot FILE.ppm] -- cmd...\n");
+  fprintf(stderr,
+          "usage: paintwatch [--y0 N] [--y1 N] [--row-step N] [--poll-ms N] [--timeout-ms N]\n"
+          "                  [--shot FILE.ppm] -- cmd...\n");
   exit(64);
 }
 
@@ -101,20 +104,33 @@ int main(int argc, char** argv) {
   int y0 = 330, y1 = 510, rowStep = 8, pollMs = 10, timeoutMs = 30000, i = 1;
   const char* shot = NULL;
   for (; i < argc; ++i) {
-    if (strcmp(argv[i], "--") == 0) { ++i; break; }
+    if (strcmp(argv[i], "--") == 0) {
+      ++i;
+      break;
+    }
     if (i + 1 >= argc) usage();
-    if (strcmp(argv[i], "--y0") == 0) y0 = atoi(argv[++i]);
-    else if (strcmp(argv[i], "--y1") == 0) y1 = atoi(argv[++i]);
-    else if (strcmp(argv[i], "--shot") == 0) shot = argv[++i];
-    else if (strcmp(argv[i], "--row-step") == 0) rowStep = atoi(argv[++i]);
-    else if (strcmp(argv[i], "--poll-ms") == 0) pollMs = atoi(argv[++i]);
-    else if (strcmp(argv[i], "--timeout-ms") == 0) timeoutMs = atoi(argv[++i]);
-    else usage();
+    if (strcmp(argv[i], "--y0") == 0)
+      y0 = atoi(argv[++i]);
+    else if (strcmp(argv[i], "--y1") == 0)
+      y1 = atoi(argv[++i]);
+    else if (strcmp(argv[i], "--shot") == 0)
+      shot = argv[++i];
+    else if (strcmp(argv[i], "--row-step") == 0)
+      rowStep = atoi(argv[++i]);
+    else if (strcmp(argv[i], "--poll-ms") == 0)
+      pollMs = atoi(argv[++i]);
+    else if (strcmp(argv[i], "--timeout-ms") == 0)
+      timeoutMs = atoi(argv[++i]);
+    else
+      usage();
   }
   if (i >= argc || y1 <= y0 || rowStep < 1) usage();
 
   Display* d = XOpenDisplay(NULL);
-  if (!d) { fprintf(stderr, "paintwatch: cannot open display\n"); return 69; }
+  if (!d) {
+    fprintf(stderr, "paintwatch: cannot open display\n");
+    return 69;
+  }
   Window root = DefaultRootWindow(d);
   int width = DisplayWidth(d, DefaultScreen(d)), height = DisplayHeight(d, DefaultScreen(d));
   if (y1 > height) y1 = height;
@@ -127,7 +143,10 @@ int main(int argc, char** argv) {
   clock_gettime(CLOCK_REALTIME, &wall);
   double t0 = nowMs();
   pid_t child = fork();
-  if (child < 0) { perror("fork"); return 71; }
+  if (child < 0) {
+    perror("fork");
+    return 71;
+  }
   if (child == 0) {
     /* A session of its own, so its whole tree can be found by session id later. */
     setsid();
@@ -161,8 +180,14 @@ int main(int argc, char** argv) {
     struct timespec pause = {0, (long)pollMs * 1000000L};
     nanosleep(&pause, NULL);
   }
-  if (mapMs >= 0) printf("map_ms=%.1f\n", mapMs); else printf("map_ms=NA\n");
-  if (paintMs >= 0) printf("paint_ms=%.1f\n", paintMs); else printf("paint_ms=NA\n");
+  if (mapMs >= 0)
+    printf("map_ms=%.1f\n", mapMs);
+  else
+    printf("map_ms=NA\n");
+  if (paintMs >= 0)
+    printf("paint_ms=%.1f\n", paintMs);
+  else
+    printf("paint_ms=NA\n");
   fflush(stdout);
   XCloseDisplay(d);
 

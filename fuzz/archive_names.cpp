@@ -11,8 +11,8 @@ using namespace quorvalix;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view name = fuzzText(data, size);
   if (name.find('\0') != std::string_view::npos) return 0;  // zip names end at a NUL
-  for (const fs::path& base : {fs::path("/games/Quorvalix"), fs::path("/games/Quorvalix/Game Folder"),
-                              fs::path("/")}) {
+  for (const fs::path& base :
+       {fs::path("/games/Quorvalix"), fs::path("/games/Quorvalix/Game Folder"), fs::path("/")}) {
     const fs::path target = archiveTarget(base, name);
     if (target.empty()) continue;
     FUZZ_CHECK(isSameOrInside(base, target));

@@ -18,7 +18,8 @@ namespace {
 
 fs::path configFolder() {
   static const fs::path folder = [] {
-    const fs::path made = fs::temp_directory_path() / ("quorvalix-fuzz-config-" + std::to_string(getpid()));
+    const fs::path made =
+        fs::temp_directory_path() / ("quorvalix-fuzz-config-" + std::to_string(getpid()));
     fs::create_directories(made);
     setenv("XDG_CONFIG_HOME", made.c_str(), 1);
     return made;

@@ -22,13 +22,14 @@ const OperationTable& table() {
     t.add<>("GetInstallDir", [] { return std::string("/games"); });
     t.add<>("DownloadGame", [] {});
     t.add<std::string>("MoveInstallDir", [](const std::string& to) { return to.size(); });
-    t.add<std::string, std::string>("SetGameOpt",
-                                    [](const std::string& k, const std::string& v) { return k + v; });
+    t.add<std::string, std::string>(
+        "SetGameOpt", [](const std::string& k, const std::string& v) { return k + v; });
     t.add<bool>("SetGpuPreference", [](bool on) { return !on; });
     t.add<std::int64_t>("Wait", [](std::int64_t ms) { return ms; });
     t.add<double>("Scale", [](double factor) { return factor; });
     t.add<Json>("Echo", [](const Json& value) { return value; });
-    t.add<std::vector<std::string>>("Many", [](const std::vector<std::string>& list) { return list; });
+    t.add<std::vector<std::string>>("Many",
+                                    [](const std::vector<std::string>& list) { return list; });
     t.add<>("Fails", []() -> int { throw std::runtime_error("no"); });
     return t;
   }();
@@ -58,8 +59,10 @@ std::optional<std::size_t> valueLength(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (quoted) {
-      if (c == '\\') ++i;
-      else if (c == '"') quoted = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        quoted = false;
     } else if (c == '"') {
       quoted = true;
     } else if (c == '[' || c == '{') {

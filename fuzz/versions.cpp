@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (numbers.back() < INT64_MAX && numbers.back() >= 0) {
       std::string next;
       for (std::size_t i = 0; i < numbers.size(); ++i) {
-        next += (i ? "." : "") + std::to_string(i + 1 == numbers.size() ? numbers[i] + 1 : numbers[i]);
+        next +=
+            (i ? "." : "") + std::to_string(i + 1 == numbers.size() ? numbers[i] + 1 : numbers[i]);
       }
       FUZZ_CHECK(compareVersions(next, a) == 1);
     }

@@ -17,9 +17,8 @@ void App::DownloadGameVersion(const std::string& tag) {
 }
 
 void App::MoveInstallDir(const std::string& newDir) {
-  changeInstallFolder([this, &newDir](std::stop_token stop) {
-    moveInstallDir(shell(), newDir, std::move(stop));
-  });
+  changeInstallFolder(
+      [this, &newDir](std::stop_token stop) { moveInstallDir(shell(), newDir, std::move(stop)); });
 }
 
 UninstallReport App::uninstall() {
@@ -63,8 +62,9 @@ void App::LaunchGame() {
 }
 
 void App::UpdateLauncher() {
-  const LockedWork locked(launcherUpdate_, LockMode::Exclusive,
-                          {.bySharedWork = kLauncherUpdateBusy, .byExclusiveWork = kLauncherUpdateBusy});
+  const LockedWork locked(
+      launcherUpdate_, LockMode::Exclusive,
+      {.bySharedWork = kLauncherUpdateBusy, .byExclusiveWork = kLauncherUpdateBusy});
   jobs_.run([this, limit = downloadSpeedLimit()](std::stop_token stop) {
     updateLauncher(shell(), launcherVersion_, feed_.apiBase, feed_.launcherRepo, updates_,
                    std::move(stop), limit);

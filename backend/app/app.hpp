@@ -118,8 +118,8 @@ class App {
     return checkGameVersion(feed_.apiBase, feed_.gameRepo, jobs_.closing());
   }
   LauncherVersionCheck GetLauncherVersionCheck() const {
-    LauncherVersionCheck check = checkLauncherVersion(launcherVersion_, feed_.apiBase,
-                                                      feed_.launcherRepo, jobs_.closing());
+    LauncherVersionCheck check =
+        checkLauncherVersion(launcherVersion_, feed_.apiBase, feed_.launcherRepo, jobs_.closing());
     // UpdateLauncher's own first check: the page starts no automatic update that must fail.
     check.CanUpdateItself = canUpdateLauncher(updates_);
     return check;
@@ -149,9 +149,9 @@ class App {
   // Runs `work` as a job holding the install-folder lock alone, and waits for it.
   template <class F>
   auto changeInstallFolder(F work) {
-    const LockedWork locked(installFolder_, LockMode::Exclusive,
-                            {.bySharedWork = kInstallFolderInUse,
-                             .byExclusiveWork = kInstallFolderBusy});
+    const LockedWork locked(
+        installFolder_, LockMode::Exclusive,
+        {.bySharedWork = kInstallFolderInUse, .byExclusiveWork = kInstallFolderBusy});
     return jobs_.run(std::move(work));
   }
 

@@ -17,7 +17,8 @@ std::variant<PreparedCall, std::string> OperationTable::prepare(std::string_view
 
 CallOutcome OperationTable::call(std::string_view name, const Json& args) const {
   auto prepared = prepare(name, args);
-  if (auto* rejection = std::get_if<std::string>(&prepared)) return CallOutcome::failure(*rejection);
+  if (auto* rejection = std::get_if<std::string>(&prepared))
+    return CallOutcome::failure(*rejection);
   return std::get<PreparedCall>(prepared)();
 }
 

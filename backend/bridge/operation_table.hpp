@@ -35,11 +35,16 @@ namespace detail {
 
 template <class T>
 std::string_view jsonTypeName() {
-  if constexpr (std::is_same_v<T, bool>) return "a boolean";
-  else if constexpr (std::is_integral_v<T>) return "an integer";
-  else if constexpr (std::is_floating_point_v<T>) return "a number";
-  else if constexpr (std::is_same_v<T, std::string>) return "a string";
-  else return "a value of the expected type";
+  if constexpr (std::is_same_v<T, bool>)
+    return "a boolean";
+  else if constexpr (std::is_integral_v<T>)
+    return "an integer";
+  else if constexpr (std::is_floating_point_v<T>)
+    return "a number";
+  else if constexpr (std::is_same_v<T, std::string>)
+    return "a string";
+  else
+    return "a value of the expected type";
 }
 
 // Strict conversion: a JSON string never becomes a number, nor a number a boolean.
@@ -82,15 +87,22 @@ inline constexpr bool isStringMap<std::map<std::string, T, C, A>> = true;
 // with a `kContractName` member.
 template <class T>
 std::string contractTypeName() {
-  if constexpr (std::is_void_v<T>) return "null";
-  else if constexpr (std::is_same_v<T, bool>) return "boolean";
-  else if constexpr (std::is_arithmetic_v<T>) return "number";
-  else if constexpr (std::is_same_v<T, std::string>) return "string";
-  else if constexpr (isVector<T>) return contractTypeName<typename T::value_type>() + "[]";
+  if constexpr (std::is_void_v<T>)
+    return "null";
+  else if constexpr (std::is_same_v<T, bool>)
+    return "boolean";
+  else if constexpr (std::is_arithmetic_v<T>)
+    return "number";
+  else if constexpr (std::is_same_v<T, std::string>)
+    return "string";
+  else if constexpr (isVector<T>)
+    return contractTypeName<typename T::value_type>() + "[]";
   else if constexpr (isStringMap<T>) {
     return "Record<string, " + contractTypeName<typename T::mapped_type>() + ">";
-  } else if constexpr (requires { T::kContractName; }) return std::string(T::kContractName);
-  else return "unknown";
+  } else if constexpr (requires { T::kContractName; })
+    return std::string(T::kContractName);
+  else
+    return "unknown";
 }
 
 template <class R>
@@ -116,7 +128,8 @@ class OperationTable {
         sizeof...(Params),
         Signature{{detail::contractTypeName<std::decay_t<Params>>()...},
                   detail::contractTypeName<std::decay_t<R>>()},
-        [fn = std::move(fn), qualified](const Json& args) -> std::variant<PreparedCall, std::string> {
+        [fn = std::move(fn),
+         qualified](const Json& args) -> std::variant<PreparedCall, std::string> {
           return prepare<Params...>(fn, qualified, args, std::index_sequence_for<Params...>{});
         }};
   }
@@ -174,8 +187,8 @@ class OperationTable {
 
   template <class... Params, class F, std::size_t... I>
   static std::variant<PreparedCall, std::string> prepare(const F& fn, const std::string& qualified,
-                                                          const Json& args,
-                                                          std::index_sequence<I...>) {
+                                                         const Json& args,
+                                                         std::index_sequence<I...>) {
     std::tuple<std::decay_t<Params>...> values;
     std::string rejection;
     [[maybe_unused]] auto convertOne = [&](const Json& in, auto& out, std::size_t index) {

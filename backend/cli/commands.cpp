@@ -28,8 +28,8 @@ namespace {
 
 // What one command found, for the plain output and for --json.
 struct Outcome {
-  Json result;          // the --json result
-  std::string message;  // the plain output; may be empty
+  Json result;           // the --json result
+  std::string message;   // the plain output; may be empty
   bool damaged = false;  // the command ran, but what it found is a failure (damaged files)
 };
 
@@ -44,7 +44,7 @@ struct Options {
   std::string option;
   bool reset = false;
   bool launcherNotes = false;
-  int count = 0;  // 0: every release
+  int count = 0;                            // 0: every release
   std::optional<std::int64_t> runLimit;     // --limit-rate, for this run only
   std::optional<std::int64_t> storedLimit;  // config limit-rate RATE
 };
@@ -64,10 +64,11 @@ Outcome runner(App& app, const Options& o) {
       o.runnerSet ? app.SetCompatibilityLayer(o.runnerPath) : app.GetCompatibilityLayers();
   if (!layers.needed) return Outcome{Json(layers), "this system starts the game itself"};
   std::string m = "compatibility layer: ";
-  m += layers.choice.empty()
-           ? "Automatic (" + (layers.automatic.empty() ? std::string("no Wine found")
-                                                        : "Wine at " + layers.automatic) + ")"
-           : layers.choice;
+  m += layers.choice.empty() ? "Automatic (" +
+                                   (layers.automatic.empty() ? std::string("no Wine found")
+                                                             : "Wine at " + layers.automatic) +
+                                   ")"
+                             : layers.choice;
   if (!layers.problem.empty()) m += "\n" + layers.problem;
   m += "\ndetected:";
   if (layers.detected.empty()) m += " none";
@@ -140,10 +141,11 @@ Outcome status(App& app) {
   m += "game update:        " + yesNo("gameUpdateAvailable") + "\n";
   const std::int64_t downloadBytes = result.value("downloadBytes", std::int64_t{-1});
   m += "download size:      " +
-       (downloadBytes < 0 ? std::string("unknown")
-                          : byteSizeText(static_cast<double>(downloadBytes)) + ", about " +
-                                byteSizeText(static_cast<double>(result["neededBytes"].get<std::int64_t>())) +
-                                " of disk space needed") +
+       (downloadBytes < 0
+            ? std::string("unknown")
+            : byteSizeText(static_cast<double>(downloadBytes)) + ", about " +
+                  byteSizeText(static_cast<double>(result["neededBytes"].get<std::int64_t>())) +
+                  " of disk space needed") +
        "\n";
   m += "game running:       " + yesNo("gameRunning") + "\n";
   m += "launcher:           " + text("launcherVersion") + "\n";
@@ -258,7 +260,8 @@ std::string dayOf(const PointInTime& time) {
 }
 
 Outcome changelog(App& app, const Options& o) {
-  std::vector<Release> releases = o.launcherNotes ? app.GetLauncherReleases() : app.GetGameReleases();
+  std::vector<Release> releases =
+      o.launcherNotes ? app.GetLauncherReleases() : app.GetGameReleases();
   if (o.count > 0 && releases.size() > static_cast<std::size_t>(o.count)) releases.resize(o.count);
   std::string m;
   for (const Release& r : releases) {
@@ -285,12 +288,14 @@ Outcome filesReport(const GameFilesReport& report, ConsoleContext& console) {
   }
   const std::size_t damaged = report.missing.size() + report.changed.size();
   if (damaged == 0) {
-    out.message = report.checked == 1 ? "The 1 file is intact."
-                                      : "All " + std::to_string(report.checked) + " files are intact.";
+    out.message = report.checked == 1
+                      ? "The 1 file is intact."
+                      : "All " + std::to_string(report.checked) + " files are intact.";
     return out;
   }
   out.damaged = true;
-  out.message = std::to_string(damaged) + (damaged == 1 ? " file is damaged:" : " files are damaged:");
+  out.message =
+      std::to_string(damaged) + (damaged == 1 ? " file is damaged:" : " files are damaged:");
   for (const std::string& file : report.missing) out.message += "\n  missing: " + file;
   for (const std::string& file : report.changed) out.message += "\n  changed: " + file;
   return out;
@@ -348,12 +353,16 @@ std::int64_t parseRate(std::string_view text) {
   const std::string_view number = text.substr(0, digits);
   const std::string_view suffix = digits == std::string_view::npos ? "" : text.substr(digits);
   double scale = 0;
-  if (suffix.empty()) scale = 1;
-  else if (suffix == "k" || suffix == "K") scale = 1e3;
-  else if (suffix == "m" || suffix == "M") scale = 1e6;
-  else if (suffix == "g" || suffix == "G") scale = 1e9;
-  const bool wellFormed = !number.empty() && number != "." &&
-                          number.find('.') == number.rfind('.') && scale > 0;
+  if (suffix.empty())
+    scale = 1;
+  else if (suffix == "k" || suffix == "K")
+    scale = 1e3;
+  else if (suffix == "m" || suffix == "M")
+    scale = 1e6;
+  else if (suffix == "g" || suffix == "G")
+    scale = 1e9;
+  const bool wellFormed =
+      !number.empty() && number != "." && number.find('.') == number.rfind('.') && scale > 0;
   if (!wellFormed) {
     throw std::invalid_argument(
         "not a rate: \"" + shown +
@@ -382,9 +391,10 @@ std::string rateLimitText(std::int64_t bytesPerSecond) {
 }
 
 int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
-  CLI::App cli{"Installs, updates, starts and stops the game Quorvalix, as the Quorvalix Launcher's "
-               "window does.",
-               "quorvalix"};
+  CLI::App cli{
+      "Installs, updates, starts and stops the game Quorvalix, as the Quorvalix Launcher's "
+      "window does.",
+      "quorvalix"};
   cli.set_version_flag("--version", "quorvalix " + launcherVersion);
   cli.require_subcommand(1, 1);
   cli.fallthrough();  // --json may come after the command too
@@ -422,7 +432,9 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
       "install",
       "Install the newest game (again), or the release TAG, into DIR when given (the game moves "
       "there first); the saves are kept",
-      [&o](App& app, ConsoleContext& c) { return installInto(app, c, o.installDir, o.gameVersion); });
+      [&o](App& app, ConsoleContext& c) {
+        return installInto(app, c, o.installDir, o.gameVersion);
+      });
   installing->add_option("--dir", o.installDir, "Install folder to use")->type_name("DIR");
   installing
       ->add_option("--version", o.gameVersion,
@@ -444,24 +456,24 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
       [&o](App& app, ConsoleContext& c) { return move(app, c, o.moveTarget); })
       ->add_option("DIR", o.moveTarget, "The new install folder")
       ->required();
-  CLI::App* uninstall = add(
-      "uninstall", "Uninstall the game, keeping the saves; asks first on a terminal",
-      [&o](App& app, ConsoleContext&) {
-        if (!o.yes) {
-          if (!platform::isTerminal(platform::StandardStream::input)) {
-            throw CLI::ValidationError(std::string(kUninstallNeedsYes));
-          }
-          if (!confirmed("Uninstall the game from " + app.GetInstallDir() +
-                         "? The saves are kept.")) {
-            throw std::runtime_error("uninstall cancelled");
-          }
-        }
-        return uninstalled(app.uninstall(), app.GetInstallDir());
-      });
+  CLI::App* uninstall =
+      add("uninstall", "Uninstall the game, keeping the saves; asks first on a terminal",
+          [&o](App& app, ConsoleContext&) {
+            if (!o.yes) {
+              if (!platform::isTerminal(platform::StandardStream::input)) {
+                throw CLI::ValidationError(std::string(kUninstallNeedsYes));
+              }
+              if (!confirmed("Uninstall the game from " + app.GetInstallDir() +
+                             "? The saves are kept.")) {
+                throw std::runtime_error("uninstall cancelled");
+              }
+            }
+            return uninstalled(app.uninstall(), app.GetInstallDir());
+          });
   uninstall->add_flag("--yes,-y", o.yes, "Do not ask for confirmation");
-  CLI::App* opts = add("options",
-                       "Show the game's options, one option's value (KEY), or set one (KEY=VALUE)",
-                       [&o](App& app, ConsoleContext&) { return options(app, o); });
+  CLI::App* opts =
+      add("options", "Show the game's options, one option's value (KEY), or set one (KEY=VALUE)",
+          [&o](App& app, ConsoleContext&) { return options(app, o); });
   CLI::Option* option = opts->add_option("KEY[=VALUE]", o.option, "Option to show or set");
   opts->add_flag("--reset", o.reset, "Put every option back to its default")->excludes(option);
   CLI::App* notes = add("changelog", "Show the game's release notes, newest first",
@@ -476,10 +488,11 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
       "Check every installed game file against the record made at install (saves and added files "
       "are left alone); exits with 1 when files are damaged",
       [](App& app, ConsoleContext& c) { return filesReport(app.VerifyGameFiles(), c); });
-  addLimitRate(add("repair",
-                   "Write again only the damaged game files, from the archive of the installed "
-                   "version, and check again; without a record, reinstall that version",
-                   [](App& app, ConsoleContext& c) { return filesReport(app.RepairGameFiles(), c); }));
+  addLimitRate(
+      add("repair",
+          "Write again only the damaged game files, from the archive of the installed "
+          "version, and check again; without a record, reinstall that version",
+          [](App& app, ConsoleContext& c) { return filesReport(app.RepairGameFiles(), c); }));
   CLI::App* config = add("config", "Show or change the launcher's own settings",
                          [&o](App& app, ConsoleContext&) { return limitRate(app, o); });
   config->require_subcommand(1, 1);
@@ -493,14 +506,15 @@ int runCommandLine(int argc, char** argv, const std::string& launcherVersion) {
           "The new limit: 500K, 1.5M, 2G, or off")
       ->type_name("RATE|off");
 
-  CLI::App* layer = add(
-      "runner",
-      "Show the compatibility layer that starts the Windows game (Wine, Proton or umu-run) and "
-      "the ones found on this machine",
-      [&o](App& app, ConsoleContext&) { return runner(app, o); });
+  CLI::App* layer =
+      add("runner",
+          "Show the compatibility layer that starts the Windows game (Wine, Proton or umu-run) and "
+          "the ones found on this machine",
+          [&o](App& app, ConsoleContext&) { return runner(app, o); });
   CLI::App* choose = layer->add_subcommand(
-      "set", "Choose the layer: a Wine executable, a Proton folder, a Wine build's folder, "
-             "umu-run, or auto for the Wine on the search path");
+      "set",
+      "Choose the layer: a Wine executable, a Proton folder, a Wine build's folder, "
+      "umu-run, or auto for the Wine on the search path");
   choose->add_option("PATH", o.runnerPath, "Full path of the layer, or auto")->required();
   choose->callback([&o] { o.runnerSet = true; });
 

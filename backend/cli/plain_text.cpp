@@ -142,8 +142,7 @@ std::string terminalText(std::string_view text, std::size_t limit) {
   }
   if (shown < text.size()) {
     const std::size_t left = text.size() - shown;
-    out += "… (" + groupedDigits(left) + (left == 1 ? " more byte" : " more bytes") +
-           " not shown)";
+    out += "… (" + groupedDigits(left) + (left == 1 ? " more byte" : " more bytes") + " not shown)";
   }
   return out;
 }

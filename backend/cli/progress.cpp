@@ -119,8 +119,7 @@ void ConsoleContext::emit(std::string_view name, Json::array_t payloadValues) {
     progress.stage = "moving";
     progress.percent = intMember(payload, MigrationProgress::kMembers[2]);
     progress.detail = std::to_string(intMember(payload, MigrationProgress::kMembers[0])) + "/" +
-                      std::to_string(intMember(payload, MigrationProgress::kMembers[1])) +
-                      " files";
+                      std::to_string(intMember(payload, MigrationProgress::kMembers[1])) + " files";
   } else {
     return;  // nothing to draw for the others (the game's exit)
   }

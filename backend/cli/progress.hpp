@@ -22,8 +22,8 @@ struct StageProgress {
   std::string stage;
   std::int64_t percent = 0;
   std::chrono::steady_clock::duration elapsed{};  // since the stage's first event
-  std::int64_t totalBytes = -1;  // the file's size for a transfer, else -1
-  std::string detail;  // e.g. the file being moved
+  std::int64_t totalBytes = -1;                   // the file's size for a transfer, else -1
+  std::string detail;                             // e.g. the file being moved
 };
 
 // "downloading  42%  3.1 MB/s  12 s left": the rate only where the stage moves a known number of

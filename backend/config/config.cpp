@@ -32,10 +32,14 @@ std::string encodeConfig(const std::string& installDir) {
       Json{{"installDir", installDir}}.dump(2, ' ', false, Json::error_handler_t::replace);
   std::string out;
   for (const char c : text) {
-    if (c == '<') out += "\\u003c";
-    else if (c == '>') out += "\\u003e";
-    else if (c == '&') out += "\\u0026";
-    else out += c;
+    if (c == '<')
+      out += "\\u003c";
+    else if (c == '>')
+      out += "\\u003e";
+    else if (c == '&')
+      out += "\\u0026";
+    else
+      out += c;
   }
   return out;
 }

@@ -9,7 +9,9 @@ namespace quorvalix {
 
 // `text` with the ASCII capitals A to Z made small; every other byte as it is (no locale: protocol
 // names, file extensions and image names compare this way).
-inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 inline std::string asciiLower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = asciiLower(c);
@@ -34,14 +36,31 @@ inline std::string_view trimSpace(std::string_view text) {
 // `text` without Unicode white space at either end: the ASCII spaces and line ends, NEL, no-break
 // space and the other characters of the White_Space property, each in its UTF-8 form.
 inline std::string_view trimUnicodeSpace(std::string_view text) {
-  static constexpr std::string_view kSpaces[] = {
-      " ", "\t", "\n", "\v", "\f", "\r",
-      "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",  // U+0085, U+00A0, U+1680
-      "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",  // U+2000...
-      "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-      "\xE2\x80\x8A",  // ...U+200A
-      "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",  // U+2028, U+2029, U+202F
-      "\xE2\x81\x9F", "\xE3\x80\x80"};                 // U+205F, U+3000
+  static constexpr std::string_view kSpaces[] = {" ",
+                                                 "\t",
+                                                 "\n",
+                                                 "\v",
+                                                 "\f",
+                                                 "\r",
+                                                 "\xC2\x85",
+                                                 "\xC2\xA0",
+                                                 "\xE1\x9A\x80",  // U+0085, U+00A0, U+1680
+                                                 "\xE2\x80\x80",
+                                                 "\xE2\x80\x81",
+                                                 "\xE2\x80\x82",
+                                                 "\xE2\x80\x83",
+                                                 "\xE2\x80\x84",  // U+2000...
+                                                 "\xE2\x80\x85",
+                                                 "\xE2\x80\x86",
+                                                 "\xE2\x80\x87",
+                                                 "\xE2\x80\x88",
+                                                 "\xE2\x80\x89",
+                                                 "\xE2\x80\x8A",  // ...U+200A
+                                                 "\xE2\x80\xA8",
+                                                 "\xE2\x80\xA9",
+                                                 "\xE2\x80\xAF",  // U+2028, U+2029, U+202F
+                                                 "\xE2\x81\x9F",
+                                                 "\xE3\x80\x80"};  // U+205F, U+3000
   for (bool trimmed = true; trimmed && !text.empty();) {
     trimmed = false;
     for (const std::string_view space : kSpaces) {

@@ -12,18 +12,21 @@
 namespace quorvalix {
 
 struct GameVersionCheck {
-  static constexpr std::string_view kContractName = "GameVersionCheck";  // its name in the page contract
+  static constexpr std::string_view kContractName =
+      "GameVersionCheck";  // its name in the page contract
   std::string CurrentVersion;
   std::string LatestVersion;
   bool UpdateAvailable = false;
   std::string DownloadURL;
   std::string ReleaseURL;
   std::string DownloadDigest;  // the archive's digest where the feed gives one; not for the page
-  std::int64_t DownloadSize = -1;  // the archive's bytes where the feed gives them; not for the page
+  std::int64_t DownloadSize =
+      -1;  // the archive's bytes where the feed gives them; not for the page
 };
 
 struct LauncherVersionCheck {
-  static constexpr std::string_view kContractName = "LauncherVersionCheck";  // its name in the page contract
+  static constexpr std::string_view kContractName =
+      "LauncherVersionCheck";  // its name in the page contract
   std::string CurrentVersion;
   std::string LatestVersion;
   bool UpdateAvailable = false;

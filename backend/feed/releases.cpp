@@ -151,8 +151,8 @@ void keepList(const std::string& url, const KeptList& list) {
   try {
     const fs::path file = keptListFile(url);
     platform::makeFolders(file.parent_path());
-    platform::replaceFileWithText(file, fs::perms(0644),
-                                  Json{{"url", url}, {"etag", list.etag}, {"body", list.body}}.dump());
+    platform::replaceFileWithText(
+        file, fs::perms(0644), Json{{"url", url}, {"etag", list.etag}, {"body", list.body}}.dump());
   } catch (const std::exception&) {
   }
 }
@@ -214,12 +214,9 @@ void to_json(Json& json, const ReleaseAsset& asset) {
 }
 
 void to_json(Json& json, const Release& release) {
-  json = Json{{"tag_name", release.TagName},
-              {"name", release.Name},
-              {"body", release.Body},
-              {"published_at", formatRfc3339(release.PublishedAt)},
-              {"html_url", release.HTMLURL},
-              {"assets", Json(release.Assets)}};
+  json = Json{{"tag_name", release.TagName}, {"name", release.Name},
+              {"body", release.Body},        {"published_at", formatRfc3339(release.PublishedAt)},
+              {"html_url", release.HTMLURL}, {"assets", Json(release.Assets)}};
 }
 
 std::vector<Release> decodeReleases(std::string_view body) {

@@ -31,10 +31,11 @@ PointInTime parseRfc3339(std::string_view text);
 std::string formatRfc3339(const PointInTime& time);
 
 struct ReleaseAsset {
-  static constexpr std::string_view kContractName = "ReleaseAsset";  // its name in the page contract
+  static constexpr std::string_view kContractName =
+      "ReleaseAsset";  // its name in the page contract
   std::string Name;
   std::string BrowserDownloadURL;
-  std::string Digest{};  // "sha256:<hex>" where the feed gives one; never sent to the page
+  std::string Digest{};    // "sha256:<hex>" where the feed gives one; never sent to the page
   std::int64_t Size = -1;  // bytes, where the feed gives it (-1 otherwise); never sent to the page
 };
 
@@ -71,9 +72,9 @@ std::string refusedRequestError(const net::HttpResponse& answer, std::string_vie
 // the user's cache folder and asked for with If-None-Match, so that an unchanged list (304) comes
 // from there; a cache that cannot be read or written is only a cache lost. Throws with the HTTP
 // client's text when no answer arrives in time, with refusedRequestError's text for any other
-// answer but 200 or 304, or with the decoder's text. A stop request ends the request early with the HTTP client's error.
-// Thread-safe; overlapping calls may both write the kept list, and
-// either whole list wins.
+// answer but 200 or 304, or with the decoder's text. A stop request ends the request early with the
+// HTTP client's error. Thread-safe; overlapping calls may both write the kept list, and either
+// whole list wins.
 std::vector<Release> fetchReleases(std::string_view apiBase, std::string_view repo,
                                    std::stop_token stop = {});
 

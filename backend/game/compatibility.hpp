@@ -26,12 +26,13 @@ struct CompatibilityLayerOption {
 
 // The choice and what there is to choose from, for the settings page and the command line.
 struct CompatibilityLayers {
-  static constexpr std::string_view kContractName = "CompatibilityLayers";  // its name in the page contract
-  bool needed = false;   // false where the system runs Windows programs itself
-  std::string choice;    // the chosen layer's path; "" for "Automatic"
-  std::string automatic;  // what "Automatic" starts now: Wine's path, or "" when there is none
+  static constexpr std::string_view kContractName =
+      "CompatibilityLayers";  // its name in the page contract
+  bool needed = false;        // false where the system runs Windows programs itself
+  std::string choice;         // the chosen layer's path; "" for "Automatic"
+  std::string automatic;      // what "Automatic" starts now: Wine's path, or "" when there is none
   std::vector<CompatibilityLayerOption> detected;
-  std::string problem;    // why the stored choice could not be read; "" when it could
+  std::string problem;  // why the stored choice could not be read; "" when it could
 
   static constexpr std::array<std::string_view, 5> kMembers{"needed", "choice", "automatic",
                                                             "detected", "problem"};

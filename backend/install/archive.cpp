@@ -49,8 +49,9 @@ class ArchiveFile {
  public:
   explicit ArchiveFile(const fs::path& path) : in_(path, std::ios::binary) {
     // The reader's own errors for a file it cannot open.
-    if (!in_) throw std::runtime_error(errno == ENOENT ? zipErrorText(ZIP_ER_NOENT, 0)
-                                                       : zipErrorText(ZIP_ER_OPEN, errno));
+    if (!in_)
+      throw std::runtime_error(errno == ENOENT ? zipErrorText(ZIP_ER_NOENT, 0)
+                                               : zipErrorText(ZIP_ER_OPEN, errno));
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) throw std::runtime_error(zipErrorText(ZIP_ER_OPNOTSUPP, 0));
     size_ = fs::file_size(path, ec);
@@ -78,7 +79,8 @@ class ArchiveFile {
       case ZIP_SOURCE_CLOSE:
         return 0;
       case ZIP_SOURCE_SEEK: {
-        const zip_int64_t to = zip_source_seek_compute_offset(offset_, size_, data, length, &error_);
+        const zip_int64_t to =
+            zip_source_seek_compute_offset(offset_, size_, data, length, &error_);
         if (to < 0) return -1;
         offset_ = static_cast<zip_uint64_t>(to);
         return 0;
@@ -103,8 +105,8 @@ class ArchiveFile {
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                               ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS,
-                                              ZIP_SOURCE_ACCEPT_EMPTY, -1);
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_ACCEPT_EMPTY, -1);
       default:
         zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
         return -1;
@@ -181,7 +183,7 @@ struct Entry {
   std::string name;
   fs::path target;  // empty: outside the install folder
   bool isFolder = false;
-  fs::perms permissions = fs::perms(0644);  // as the archive records them
+  fs::perms permissions = fs::perms(0644);      // as the archive records them
   std::optional<std::size_t> sameTargetBefore;  // the last earlier entry landing on the same path
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
@@ -300,7 +302,8 @@ class Schedule {
  private:
   // With the lock held. Entries from the first failed one on are never reported.
   void report() {
-    while (reported_ < done_.size() && done_[reported_] && !(failedAt_ && *failedAt_ <= reported_)) {
+    while (reported_ < done_.size() && done_[reported_] &&
+           !(failedAt_ && *failedAt_ <= reported_)) {
       try {
         progress_(static_cast<std::int64_t>((reported_ + 1) * 100 / total_));
       } catch (...) {
@@ -333,10 +336,10 @@ class Schedule {
 
 }  // namespace
 
-std::vector<ArchivedFile> extractZipWithProgress(const fs::path& archivePath, const fs::path& installDir,
-                            const EntryProgress& progress, unsigned threads,
-                            std::stop_token stop, const std::function<void()>& beforeWriting,
-                            const std::function<bool(const ArchivedFile&)>& skip) {
+std::vector<ArchivedFile> extractZipWithProgress(
+    const fs::path& archivePath, const fs::path& installDir, const EntryProgress& progress,
+    unsigned threads, std::stop_token stop, const std::function<void()>& beforeWriting,
+    const std::function<bool(const ArchivedFile&)>& skip) {
   const fs::path base = cleanPath(installDir);
   const ZipArchive listing(archivePath);
   std::vector<Entry> entries = listEntries(listing, base);

@@ -37,10 +37,10 @@ using EntryProgress = std::function<void(std::int64_t percent)>;
 // fails before it. Entries for which `skip` is true are not written (the folder keeps what it
 // has there) but are listed. Returns the files (no folders), sorted by path, each once with the
 // values of the entry that landed last on it.
-std::vector<ArchivedFile> extractZipWithProgress(const std::filesystem::path& archive,
-                            const std::filesystem::path& installDir, const EntryProgress& progress,
-                            unsigned threads = 2, std::stop_token stop = {},
-                            const std::function<void()>& beforeWriting = {},
-                            const std::function<bool(const ArchivedFile&)>& skip = {});
+std::vector<ArchivedFile> extractZipWithProgress(
+    const std::filesystem::path& archive, const std::filesystem::path& installDir,
+    const EntryProgress& progress, unsigned threads = 2, std::stop_token stop = {},
+    const std::function<void()>& beforeWriting = {},
+    const std::function<bool(const ArchivedFile&)>& skip = {});
 
 }  // namespace quorvalix

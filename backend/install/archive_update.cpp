@@ -90,7 +90,8 @@ std::uint32_t crcOfFile(const fs::path& path, std::uint64_t expectedSize, bool& 
   uLong crc = crc32_z(0L, Z_NULL, 0);
   while (in) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<std::size_t>(in.gcount()));
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(block.data()),
+                  static_cast<std::size_t>(in.gcount()));
   }
   sizeMatches = !in.bad();
   return static_cast<std::uint32_t>(crc);
@@ -243,7 +244,8 @@ class SpanWriter {
     const fs::path target = stagedFile(installDir_, extent.path);
     platform::makeFolders(target.parent_path());
     out_.open(target, std::ios::binary | std::ios::trunc);
-    if (!out_) throw std::system_error(errno, std::generic_category(), "open " + utf8FromPath(target));
+    if (!out_)
+      throw std::system_error(errno, std::generic_category(), "open " + utf8FromPath(target));
     crc_ = crc32_z(0L, Z_NULL, 0);
     if (extent.entry->method == 8) {
       stream_ = z_stream{};
@@ -288,7 +290,8 @@ class SpanWriter {
     }
     endEntry();
     const fs::path target = stagedFile(installDir_, extent.path);
-    if (!out_) throw std::system_error(errno, std::generic_category(), "close " + utf8FromPath(target));
+    if (!out_)
+      throw std::system_error(errno, std::generic_category(), "close " + utf8FromPath(target));
     fs::permissions(target, entry.permissions(), fs::perm_options::replace);
     finished_ = true;
   }
@@ -343,10 +346,11 @@ std::vector<Span> spansOf(const std::vector<Extent>& extents, std::uint64_t gap)
 
 // The delta: false when a whole download is the better way (too much changed), RangesUnavailable
 // when the host cannot serve it.
-bool updateByDelta(const fs::path& installDir, const ArchiveAsset& asset, const std::string& version,
-                   const std::vector<ArchivedFile>& installed, const std::vector<ArchivedFile>& previous,
-                   const ArchiveUpdateReport& report, std::stop_token stop,
-                   const net::ResumePolicy& resume, std::int64_t maxBytesPerSecond) {
+bool updateByDelta(const fs::path& installDir, const ArchiveAsset& asset,
+                   const std::string& version, const std::vector<ArchivedFile>& installed,
+                   const std::vector<ArchivedFile>& previous, const ArchiveUpdateReport& report,
+                   std::stop_token stop, const net::ResumePolicy& resume,
+                   std::int64_t maxBytesPerSecond) {
   net::RangeReader reader(asset.url, {maxBytesPerSecond, resume, stop});
   const std::string tail = reader.readTail(kTailBytes);
   const auto archiveSize = static_cast<std::uint64_t>(reader.size());
@@ -369,9 +373,8 @@ bool updateByDelta(const fs::path& installDir, const ArchiveAsset& asset, const 
   // Each entry's extent reaches to the next entry's start, or to the directory.
   std::vector<const ZipDirectoryEntry*> byOffset;
   for (const ZipDirectoryEntry& entry : directory.entries) byOffset.push_back(&entry);
-  std::sort(byOffset.begin(), byOffset.end(), [](auto* a, auto* b) {
-    return a->localHeaderOffset < b->localHeaderOffset;
-  });
+  std::sort(byOffset.begin(), byOffset.end(),
+            [](auto* a, auto* b) { return a->localHeaderOffset < b->localHeaderOffset; });
   std::unordered_map<const ZipDirectoryEntry*, std::string> wantedPath;
   std::vector<std::string> staged;
   std::uint64_t stagedBytes = 0;
@@ -435,7 +438,8 @@ bool updateByDelta(const fs::path& installDir, const ArchiveAsset& asset, const 
   downloading.set(fetchBytes, fetchBytes);
 
   Percent extracting("extracting", report);
-  commitStagedUpdate(installDir, {version, plan.files, staged, plan.folders, removedBy(previous, plan)},
+  commitStagedUpdate(installDir,
+                     {version, plan.files, staged, plan.folders, removedBy(previous, plan)},
                      [&extracting](std::int64_t percent) { extracting.set(percent, 100); });
   extracting.set(1, 1);
   return true;
@@ -491,7 +495,8 @@ class StagedArchive {
     std::ifstream in(path_, std::ios::binary);
     std::vector<char> block(kBlock);
     std::int64_t left = earlierBytes_;
-    while (left > 0 && in.read(block.data(), static_cast<std::streamsize>(std::min<std::int64_t>(left, kBlock)))) {
+    while (left > 0 && in.read(block.data(), static_cast<std::streamsize>(
+                                                 std::min<std::int64_t>(left, kBlock)))) {
       add(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
       left -= in.gcount();
     }
@@ -501,12 +506,14 @@ class StagedArchive {
   void write(std::string_view block) {
     if (!out_.is_open()) out_.open(path_, std::ios::binary | std::ios::app);
     out_.write(block.data(), static_cast<std::streamsize>(block.size()));
-    if (!out_) throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(path_));
+    if (!out_)
+      throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(path_));
   }
   void restart() {
     out_.close();
     out_.open(path_, std::ios::binary | std::ios::trunc);
-    if (!out_) throw std::system_error(errno, std::generic_category(), "open " + utf8FromPath(path_));
+    if (!out_)
+      throw std::system_error(errno, std::generic_category(), "open " + utf8FromPath(path_));
     earlierBytes_ = 0;
   }
   // Gone, with what it is a download of: the next try starts from its first byte.
@@ -520,7 +527,8 @@ class StagedArchive {
   void close() {
     if (!out_.is_open()) return;
     out_.close();
-    if (!out_) throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(path_));
+    if (!out_)
+      throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(path_));
   }
 
  private:
@@ -540,8 +548,8 @@ void updateByWholeArchive(const fs::path& installDir, const ArchiveAsset& asset,
   if (asset.size >= 0) {
     try {
       // The archive, and as much again for what it unpacks to, until its directory tells.
-      requireDiskSpace(
-          {{installDir, static_cast<std::uint64_t>(asset.size - archive.earlierBytes() + asset.size)}});
+      requireDiskSpace({{installDir, static_cast<std::uint64_t>(
+                                         asset.size - archive.earlierBytes() + asset.size)}});
     } catch (...) {
       if (archive.earlierBytes() == 0) archive.discard();  // refused before its first byte
       throw;
@@ -575,16 +583,16 @@ void updateByWholeArchive(const fs::path& installDir, const ArchiveAsset& asset,
   if (!complete) {
     try {
       net::download({
-        .url = asset.url,
-        .write = [&archive](std::string_view block) { archive.write(block); },
-        .progress = [&downloading](std::int64_t percent) { downloading.set(percent, 100); },
-        .restart = [&archive] { archive.restart(); },
-        .digest = asset.digest,  // checked before anything is unpacked
-        .maxBytesPerSecond = maxBytesPerSecond,
-        .resume = resume,
-        .earlierBytes = archive.earlierBytes(),
-        .replayEarlier = [&archive](const auto& add) { archive.replay(add); },
-        .stop = stop,
+          .url = asset.url,
+          .write = [&archive](std::string_view block) { archive.write(block); },
+          .progress = [&downloading](std::int64_t percent) { downloading.set(percent, 100); },
+          .restart = [&archive] { archive.restart(); },
+          .digest = asset.digest,  // checked before anything is unpacked
+          .maxBytesPerSecond = maxBytesPerSecond,
+          .resume = resume,
+          .earlierBytes = archive.earlierBytes(),
+          .replayEarlier = [&archive](const auto& add) { archive.replay(add); },
+          .stop = stop,
       });
     } catch (const std::exception& error) {
       if (error.what() == net::kDigestMismatch) archive.discard();

@@ -26,21 +26,21 @@ void emitProgress(EventSink& events, std::string_view stage, std::int64_t percen
 void installGameArchive(EventSink& events, const ArchiveAsset& asset, const std::string& version,
                         std::stop_token stop, const net::ResumePolicy& resume,
                         std::int64_t maxBytesPerSecond) {
-  installArchive(pathFromUtf8(resolveInstallDir()), asset, version,
-                 {.progress = [&events](std::string_view stage,
-                                        std::int64_t percent) { emitProgress(events, stage, percent); },
-                  .planned = [&events](const DownloadPlan& plan) {
-                    events.emit(kDownloadPlanEvent, {plan});
-                  }},
-                 stop, resume, maxBytesPerSecond);
+  installArchive(
+      pathFromUtf8(resolveInstallDir()), asset, version,
+      {.progress = [&events](std::string_view stage,
+                             std::int64_t percent) { emitProgress(events, stage, percent); },
+       .planned = [&events](const DownloadPlan& plan) { events.emit(kDownloadPlanEvent, {plan}); }},
+      stop, resume, maxBytesPerSecond);
   emitProgress(events, "done", 100);
 }
 
 }  // namespace
 
-void installArchive(const fs::path& installDir, const ArchiveAsset& asset, const std::string& version,
-                    const ArchiveUpdateReport& report, std::stop_token stop,
-                    const net::ResumePolicy& resume, std::int64_t maxBytesPerSecond) {
+void installArchive(const fs::path& installDir, const ArchiveAsset& asset,
+                    const std::string& version, const ArchiveUpdateReport& report,
+                    std::stop_token stop, const net::ResumePolicy& resume,
+                    std::int64_t maxBytesPerSecond) {
   if (platform::anyProcessRunning(gameProcessNames, installDir)) {
     throw std::runtime_error("the game is currently running, close it before (re)installing");
   }
@@ -52,15 +52,17 @@ void installArchive(const fs::path& installDir, const ArchiveAsset& asset, const
     record = readFilesManifest(installDir);
   } catch (const std::exception&) {
   }
-  updateFromArchive(installDir, asset, version, record, record.value_or(std::vector<ArchivedFile>{}),
-                    report, std::move(stop), resume, maxBytesPerSecond);
+  updateFromArchive(installDir, asset, version, record,
+                    record.value_or(std::vector<ArchivedFile>{}), report, std::move(stop), resume,
+                    maxBytesPerSecond);
 }
 
 void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo,
                   std::stop_token stop, const net::ResumePolicy& resume,
                   std::int64_t maxBytesPerSecond) {
   const GameVersionCheck check = checkGameVersion(apiBase, repo, stop);
-  if (check.DownloadURL.empty()) throw std::runtime_error("no downloadable release found for the game");
+  if (check.DownloadURL.empty())
+    throw std::runtime_error("no downloadable release found for the game");
   installGameArchive(events, {check.DownloadURL, check.DownloadDigest, check.DownloadSize},
                      check.LatestVersion, std::move(stop), resume, maxBytesPerSecond);
 }

@@ -20,10 +20,10 @@ namespace quorvalix {
 // fetched goes once as "install:download-plan". Refuses before any byte of the game is fetched
 // when the install folder's file system lacks the room. An installation cut short (stopped,
 // failed, killed) leaves the folder as it was: the old version, or not installed; the next try
-// reuses what was fetched. A broken connection is resumed as `resume` says (tests shorten its pauses). A
-// stop request ends the download or the unpacking early. `maxBytesPerSecond` paces the download
-// (0: as fast as the network goes). Thread-safe, but must not overlap another install, move or
-// uninstall.
+// reuses what was fetched. A broken connection is resumed as `resume` says (tests shorten its
+// pauses). A stop request ends the download or the unpacking early. `maxBytesPerSecond` paces the
+// download (0: as fast as the network goes). Thread-safe, but must not overlap another install,
+// move or uninstall.
 void downloadGame(EventSink& events, std::string_view apiBase, std::string_view repo,
                   std::stop_token stop = {}, const net::ResumePolicy& resume = {},
                   std::int64_t maxBytesPerSecond = 0);

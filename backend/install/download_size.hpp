@@ -12,7 +12,8 @@
 namespace quorvalix {
 
 struct GameDownloadSize {
-  static constexpr std::string_view kContractName = "GameDownloadSize";  // its name in the page contract
+  static constexpr std::string_view kContractName =
+      "GameDownloadSize";           // its name in the page contract
   std::string version;              // the release the sizes are of; "" when the feed has none
   std::int64_t downloadBytes = -1;  // the archive's size from the feed; -1 when it does not say
   // An estimate: the archive while it is unpacked, plus what it unpacks to, which only its

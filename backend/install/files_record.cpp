@@ -51,7 +51,8 @@ std::optional<std::vector<ArchivedFile>> readFilesManifest(const fs::path& insta
       // refused whole, before anything is read or written.
       const fs::path target = archiveTarget(base, file.path);
       if (target.empty() || target == base) {
-        throw std::runtime_error("invalid file path in the record of installed files: " + file.path);
+        throw std::runtime_error("invalid file path in the record of installed files: " +
+                                 file.path);
       }
       files.push_back(std::move(file));
     }

@@ -142,7 +142,8 @@ void copyContents(const fs::path& from, const fs::path& to) {
       throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(to));
     }
   }
-  if (in.bad()) throw std::system_error(errno, std::generic_category(), "read " + utf8FromPath(from));
+  if (in.bad())
+    throw std::system_error(errno, std::generic_category(), "read " + utf8FromPath(from));
   out.close();
   if (!out) throw std::system_error(errno, std::generic_category(), "write " + utf8FromPath(to));
   fs::permissions(to, fs::status(from).permissions(), fs::perm_options::replace);
@@ -184,7 +185,8 @@ void moveInstallDir(EventSink& events, const std::string& newDir, std::stop_toke
   if (target == current) return;
   refuseUnsafeTarget(current, target);
   if (gameRunsFrom(current)) {
-    throw std::runtime_error("the game is currently running, close it before moving the installation");
+    throw std::runtime_error(
+        "the game is currently running, close it before moving the installation");
   }
   // On one file system every file is renamed and needs no room; across two, each is copied first.
   if (!onOneFileSystem(current, target)) requireDiskSpace({{target, bytesBelow(current)}});
@@ -272,7 +274,8 @@ UninstallReport uninstallGame(std::stop_token stop) {
 bool inUninstallKeepSet(const fs::path& relative) {
   if (relative.empty()) return false;
   const std::string first = utf8FromPath(*relative.begin());
-  return std::find(uninstallKeepSet.begin(), uninstallKeepSet.end(), first) != uninstallKeepSet.end();
+  return std::find(uninstallKeepSet.begin(), uninstallKeepSet.end(), first) !=
+         uninstallKeepSet.end();
 }
 
 void openInstallFolder() { platform::openInFileManager(pathFromUtf8(resolveInstallDir())); }

@@ -35,7 +35,7 @@ void moveFile(const std::filesystem::path& source, const std::filesystem::path& 
 
 // What an uninstall did.
 struct UninstallReport {
-  bool wasInstalled = false;  // false: the folder held no installation, and nothing was removed
+  bool wasInstalled = false;   // false: the folder held no installation, and nothing was removed
   std::int64_t keptFiles = 0;  // files left in the folder that the installation did not put there
 };
 

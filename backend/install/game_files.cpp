@@ -126,10 +126,11 @@ GameFilesReport verifyFolder(const fs::path& installDir,
           const ArchivedFile& file = (*files)[i];
           if (knownIntact && knownIntact(file)) continue;
           std::uint64_t counted = 0;
-          states[i] = checkFile(archiveTarget(base, file.path), file, block, [&](std::uint64_t bytes) {
-            counted += bytes;
-            advance(bytes);
-          });
+          states[i] =
+              checkFile(archiveTarget(base, file.path), file, block, [&](std::uint64_t bytes) {
+                counted += bytes;
+                advance(bytes);
+              });
           // A file cut short or never read still counts whole, so the percent reaches 100.
           if (counted < file.size) advance(file.size - counted);
         }
@@ -149,7 +150,8 @@ GameFilesReport verifyFolder(const fs::path& installDir,
 
 GameFilesReport verifyGameFiles(EventSink& events, std::stop_token stop) {
   return verifyFolder(
-      installedFolder(), [&events](std::int64_t percent) { emitProgress(events, "verifying", percent); },
+      installedFolder(),
+      [&events](std::int64_t percent) { emitProgress(events, "verifying", percent); },
       std::move(stop));
 }
 
@@ -183,8 +185,10 @@ GameFilesReport repairGameFiles(EventSink& events, std::string_view apiBase, std
     intact.emplace();
     std::uint64_t rewritten = 0;
     for (const ArchivedFile& file : record) {
-      if (std::binary_search(damaged.begin(), damaged.end(), file.path)) rewritten += file.size;
-      else intact->push_back(file);
+      if (std::binary_search(damaged.begin(), damaged.end(), file.path))
+        rewritten += file.size;
+      else
+        intact->push_back(file);
     }
     // What is known before asking the host anything: the damaged files are written again.
     requireDiskSpace({{installDir, rewritten}});
@@ -192,19 +196,21 @@ GameFilesReport repairGameFiles(EventSink& events, std::string_view apiBase, std
   updateFromArchive(
       installDir, {asset->BrowserDownloadURL, asset->Digest, asset->Size},
       trimVersion(release->TagName), intact, record,
-      {.progress = [&events](std::string_view stage,
-                             std::int64_t percent) {
-         emitProgress(events, stage == "extracting" ? "repairing" : stage, percent);
-       },
+      {.progress =
+           [&events](std::string_view stage, std::int64_t percent) {
+             emitProgress(events, stage == "extracting" ? "repairing" : stage, percent);
+           },
        .planned = [&events](const DownloadPlan& plan) { events.emit(kDownloadPlanEvent, {plan}); }},
       stop, resume, maxBytesPerSecond);
   // The files the check before found intact, and the repair left as they were, need no second
   // reading: only what was written, or is new in the record, is checked again.
   std::unordered_map<std::string, ArchivedFile> intactBefore;
-  for (const ArchivedFile& file : intact.value_or(std::vector<ArchivedFile>{})) intactBefore.emplace(file.path, file);
+  for (const ArchivedFile& file : intact.value_or(std::vector<ArchivedFile>{}))
+    intactBefore.emplace(file.path, file);
   return verifyFolder(
       installDir, [&events](std::int64_t percent) { emitProgress(events, "verifying", percent); },
-      stop, 2, [&intactBefore](const ArchivedFile& file) {
+      stop, 2,
+      [&intactBefore](const ArchivedFile& file) {
         const auto found = intactBefore.find(file.path);
         return found != intactBefore.end() && found->second == file;
       });

@@ -21,7 +21,8 @@
 namespace quorvalix {
 
 struct GameFilesReport {
-  static constexpr std::string_view kContractName = "GameFilesReport";  // its name in the page contract
+  static constexpr std::string_view kContractName =
+      "GameFilesReport";             // its name in the page contract
   int checked = 0;                   // files of the record looked at
   std::vector<std::string> missing;  // relative paths with "/" separators, sorted
   std::vector<std::string> changed;  // likewise: another size or another CRC-32

@@ -50,10 +50,10 @@ void requireDiskSpace(const std::vector<SpaceNeed>& needs) {
   }
   for (const Total& total : totals) {
     if (total.bytes > total.space.freeBytes) {
-      throw std::runtime_error("not enough disk space: " +
-                               byteSizeText(static_cast<double>(total.bytes)) + " needed, " +
-                               byteSizeText(static_cast<double>(total.space.freeBytes)) +
-                               " free on " + utf8FromPath(total.folder));
+      throw std::runtime_error(
+          "not enough disk space: " + byteSizeText(static_cast<double>(total.bytes)) + " needed, " +
+          byteSizeText(static_cast<double>(total.space.freeBytes)) + " free on " +
+          utf8FromPath(total.folder));
     }
   }
 }

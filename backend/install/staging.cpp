@@ -63,7 +63,8 @@ std::optional<StagedUpdate> readJournal(const fs::path& installDir) {
 fs::path inside(const fs::path& base, std::string_view relativePath) {
   const fs::path target = archiveTarget(cleanPath(base), relativePath);
   if (target.empty() || target == cleanPath(base)) {
-    throw std::runtime_error("invalid file path in the update's journal: " + std::string(relativePath));
+    throw std::runtime_error("invalid file path in the update's journal: " +
+                             std::string(relativePath));
   }
   return target;
 }
@@ -83,7 +84,8 @@ void applyJournal(const fs::path& installDir, const StagedUpdate& update,
     }
     if (progress) progress(static_cast<std::int64_t>((i + 1) * 100 / update.staged.size()));
   }
-  for (const std::string& folder : update.folders) platform::makeFolders(inside(installDir, folder));
+  for (const std::string& folder : update.folders)
+    platform::makeFolders(inside(installDir, folder));
   removeInstalledFiles(installDir, update.removed);
   writeFilesManifest(installDir, update.files);
   // Last: until it names the new version, the folder reads as the old one.
@@ -101,7 +103,9 @@ fs::path stagedFile(const fs::path& installDir, std::string_view relativePath) {
   return inside(stagingFolder(installDir) / kStagedFiles, relativePath);
 }
 
-fs::path stagedArchive(const fs::path& installDir) { return stagingFolder(installDir) / "archive.zip"; }
+fs::path stagedArchive(const fs::path& installDir) {
+  return stagingFolder(installDir) / "archive.zip";
+}
 
 void commitStagedUpdate(const fs::path& installDir, const StagedUpdate& update,
                         const std::function<void(std::int64_t percent)>& progress) {

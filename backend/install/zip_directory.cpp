@@ -23,9 +23,7 @@ constexpr std::uint32_t kDosFolder = 0x10;
 constexpr std::uint32_t kDosReadOnly = 0x01;
 constexpr std::uint8_t kUnixSystem = 3;
 
-[[noreturn]] void damaged() {
-  throw std::runtime_error("the zip archive's directory is damaged");
-}
+[[noreturn]] void damaged() { throw std::runtime_error("the zip archive's directory is damaged"); }
 
 // Little-endian fields from a bounded view; reading past its end is damage.
 class Fields {
@@ -69,14 +67,19 @@ std::uint32_t crc32Of(std::string_view bytes) {
     return t;
   }();
   std::uint32_t crc = 0xffffffffu;
-  for (const char ch : bytes) crc = table[(crc ^ static_cast<unsigned char>(ch)) & 0xff] ^ (crc >> 8);
+  for (const char ch : bytes)
+    crc = table[(crc ^ static_cast<unsigned char>(ch)) & 0xff] ^ (crc >> 8);
   return crc ^ 0xffffffffu;
 }
 
 bool isUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    const std::size_t n = c < 0x80           ? 1
+                          : (c >> 5) == 0x6  ? 2
+                          : (c >> 4) == 0xe  ? 3
+                          : (c >> 3) == 0x1e ? 4
+                                             : 0;
     if (n == 0 || i + n > text.size()) return false;
     for (std::size_t k = 1; k < n; ++k) {
       if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
@@ -100,8 +103,10 @@ std::string fromCodePage437(std::string_view text) {
   std::string out;
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) out += ch;
-    else out += kHigh[c - 0x80];
+    if (c < 0x80)
+      out += ch;
+    else
+      out += kHigh[c - 0x80];
   }
   return out;
 }
@@ -209,8 +214,8 @@ ZipDirectory readZipDirectory(std::uint64_t archiveSize, std::string_view tail,
   // The end record is the last signature whose comment reaches exactly to the end.
   std::optional<std::size_t> end;
   for (std::size_t at = tail.size() >= 22 ? tail.size() - 22 + 1 : 0; at-- > 0;) {
-    if (le32(tail, at) == kEndRecord && at + 22 + Fields(tail.substr(at + 20)).take<std::uint16_t>() ==
-                                            tail.size()) {
+    if (le32(tail, at) == kEndRecord &&
+        at + 22 + Fields(tail.substr(at + 20)).take<std::uint16_t>() == tail.size()) {
       end = at;
       break;
     }

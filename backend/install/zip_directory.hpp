@@ -16,13 +16,13 @@ struct ZipDirectoryEntry {
   // As the unpacking names it: UTF-8, from the Unicode path field when the archive has one,
   // otherwise the stored name, read as code page 437 when it is not valid UTF-8.
   std::string name;
-  std::uint16_t method = 0;          // 0 stored, 8 deflated, others unread here
-  std::uint16_t flags = 0;           // bit 0: encrypted
+  std::uint16_t method = 0;  // 0 stored, 8 deflated, others unread here
+  std::uint16_t flags = 0;   // bit 0: encrypted
   std::uint64_t compressedSize = 0;
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
   std::uint64_t localHeaderOffset = 0;
-  std::uint8_t system = 0;           // the "made by" system: 3 Unix, 0 DOS…
+  std::uint8_t system = 0;  // the "made by" system: 3 Unix, 0 DOS…
   std::uint32_t externalAttributes = 0;
 
   bool isFolder() const;
@@ -32,7 +32,7 @@ struct ZipDirectoryEntry {
 
 struct ZipDirectory {
   std::vector<ZipDirectoryEntry> entries;  // in directory order
-  std::uint64_t offset = 0;                // where the directory starts, after the last entry's data
+  std::uint64_t offset = 0;  // where the directory starts, after the last entry's data
   std::uint64_t size = 0;
 };
 

@@ -4,7 +4,8 @@
 
 namespace quorvalix {
 
-bool sleepUntilUnlessStopped(const std::stop_token& stop, std::chrono::steady_clock::time_point until) {
+bool sleepUntilUnlessStopped(const std::stop_token& stop,
+                             std::chrono::steady_clock::time_point until) {
   std::mutex mutex;
   std::condition_variable_any woken;
   std::unique_lock lock(mutex);

@@ -37,7 +37,8 @@ inline void throwIfStopped(const std::stop_token& stop) {
 bool sleepUnlessStopped(const std::stop_token& stop, std::chrono::milliseconds pause);
 // Sleeps until `until`, or less when a stop is requested first. Returns false when stopped.
 // Thread-safe.
-bool sleepUntilUnlessStopped(const std::stop_token& stop, std::chrono::steady_clock::time_point until);
+bool sleepUntilUnlessStopped(const std::stop_token& stop,
+                             std::chrono::steady_clock::time_point until);
 
 class JobRunner {
  public:

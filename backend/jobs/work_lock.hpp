@@ -11,7 +11,8 @@
 
 namespace quorvalix {
 
-inline constexpr std::string_view kInstallFolderBusy = "another install, move or uninstall is running";
+inline constexpr std::string_view kInstallFolderBusy =
+    "another install, move or uninstall is running";
 inline constexpr std::string_view kInstallFolderInUse =
     "the game is starting or its files are being checked";
 inline constexpr std::string_view kLaunchWhileInstallFolderBusy =

@@ -8,7 +8,8 @@
 
 namespace quorvalix {
 
-void runOnWorkerThreads(unsigned threads, std::size_t items, const std::function<void(unsigned worker)>& work,
+void runOnWorkerThreads(unsigned threads, std::size_t items,
+                        const std::function<void(unsigned worker)>& work,
                         const std::function<void()>& stopOthers) {
   std::mutex failing;
   std::exception_ptr failure;

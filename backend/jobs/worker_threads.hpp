@@ -10,7 +10,8 @@ namespace quorvalix {
 // call takes items from a source of the caller's until none is left. The first exception a call
 // throws is rethrown here once all have returned; `stopOthers` runs as it is caught, so that the
 // other calls end at their next item. Thread-safe as `work` and `stopOthers` are.
-void runOnWorkerThreads(unsigned threads, std::size_t items, const std::function<void(unsigned worker)>& work,
+void runOnWorkerThreads(unsigned threads, std::size_t items,
+                        const std::function<void(unsigned worker)>& work,
                         const std::function<void()>& stopOthers = {});
 
 }  // namespace quorvalix

@@ -45,13 +45,13 @@ class BackgroundSha256 {
   const std::size_t maxQueued_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Block> queue_;           // guarded by mutex_
-  std::vector<std::string> spare_;    // emptied buffers for reuse; guarded by mutex_
-  bool hashing_ = false;              // the thread holds a block; guarded by mutex_
-  bool closing_ = false;              // guarded by mutex_
-  std::exception_ptr failure_;        // guarded by mutex_
-  Sha256 hash_;                       // the thread's while hashing_ or the queue is not empty
-  std::thread thread_;                // last: started once everything above exists
+  std::deque<Block> queue_;         // guarded by mutex_
+  std::vector<std::string> spare_;  // emptied buffers for reuse; guarded by mutex_
+  bool hashing_ = false;            // the thread holds a block; guarded by mutex_
+  bool closing_ = false;            // guarded by mutex_
+  std::exception_ptr failure_;      // guarded by mutex_
+  Sha256 hash_;                     // the thread's while hashing_ or the queue is not empty
+  std::thread thread_;              // last: started once everything above exists
 };
 
 }  // namespace quorvalix::net

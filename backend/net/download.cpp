@@ -59,7 +59,9 @@ std::int64_t downloadPercent(std::int64_t received, std::int64_t length) {
   return length > 0 ? received * 100 / length : 0;
 }
 
-void waitUnlessStopped(milliseconds pause, std::stop_token stop) { sleepUnlessStopped(stop, pause); }
+void waitUnlessStopped(milliseconds pause, std::stop_token stop) {
+  sleepUnlessStopped(stop, pause);
+}
 
 void download(const Download& request) {
   const steady_clock::time_point start = steady_clock::now();
@@ -72,9 +74,10 @@ void download(const Download& request) {
   std::optional<BackgroundSha256> hash;
   if (expected) hash.emplace();
   std::int64_t received = request.earlierBytes;  // bytes of the file written so far
-  std::int64_t length = -1;   // the whole file's, when an answer told
-  std::int64_t shown = 0;     // the highest percent reported
-  if (hash && received > 0) request.replayEarlier([&hash](std::string_view block) { hash->add(block); });
+  std::int64_t length = -1;                      // the whole file's, when an answer told
+  std::int64_t shown = 0;                        // the highest percent reported
+  if (hash && received > 0)
+    request.replayEarlier([&hash](std::string_view block) { hash->add(block); });
 
   const auto startOver = [&] {
     request.restart();
@@ -103,8 +106,8 @@ void download(const Download& request) {
   };
   const auto paceDeadline = [&] {
     if (paced) {
-      deadline = std::max(deadline, start + request.timeLimit +
-                                        pacedTime(length, request.maxBytesPerSecond));
+      deadline = std::max(deadline,
+                          start + request.timeLimit + pacedTime(length, request.maxBytesPerSecond));
     }
   };
 
@@ -121,11 +124,11 @@ void download(const Download& request) {
            // Never zero, which would mean no limit at all. A paced download's deadline is only
            // known once the length is: it is kept below, between blocks, and the stall limit
            // covers a server that sends nothing.
-           .timeLimit = paced         ? milliseconds(0)
-                        : tries == 0 ? request.timeLimit
-                                     : std::max(milliseconds(1),
-                                                duration_cast<milliseconds>(deadline -
-                                                                            steady_clock::now())),
+           .timeLimit = paced ? milliseconds(0)
+                        : tries == 0
+                            ? request.timeLimit
+                            : std::max(milliseconds(1),
+                                       duration_cast<milliseconds>(deadline - steady_clock::now())),
            .maxRedirects = kDownloadMaxRedirects,
            .stallLimit = request.resume.stallLimit,
            .maxBytesPerSecond = request.maxBytesPerSecond,
@@ -138,9 +141,10 @@ void download(const Download& request) {
               paceDeadline();
             }
             if (paced && steady_clock::now() > deadline) {
-              throw ConnectionBroken("download timed out after " +
-                                     std::to_string(duration_cast<seconds>(
-                                         steady_clock::now() - start).count()) + " s");
+              throw ConnectionBroken(
+                  "download timed out after " +
+                  std::to_string(duration_cast<seconds>(steady_clock::now() - start).count()) +
+                  " s");
             }
             request.write(block);
             if (hash) hash->add(block);  // exactly the bytes written, once they are

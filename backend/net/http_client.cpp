@@ -37,7 +37,8 @@ HttpResponse headOf(CURL* handle) {
   curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   response.contentLength = length;
   const char* url = nullptr;
-  if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.finalUrl = url;
+  if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+    response.finalUrl = url;
   // Request -1: the last answer, the one after any redirects.
   for (curl_header* header = nullptr;
        (header = curl_easy_nextheader(handle, CURLH_HEADER, -1, header)) != nullptr;) {

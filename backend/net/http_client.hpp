@@ -17,7 +17,7 @@ struct HttpRequest {
   std::vector<std::string> headers{};     // "Name: value"
   std::chrono::milliseconds timeLimit{};  // for the whole request, body included; zero: none
   long maxRedirects = -1;                 // redirects followed at most; -1: libcurl's own limit
-  std::chrono::seconds stallLimit{};      // a body that sends no byte for this long fails; zero: none
+  std::chrono::seconds stallLimit{};  // a body that sends no byte for this long fails; zero: none
   // The body is received no faster than this on average, counted from its first byte (libcurl's
   // own pacing, held to the average by the client); zero: no limit.
   std::int64_t maxBytesPerSecond = 0;

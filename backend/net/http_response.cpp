@@ -8,9 +8,7 @@
 
 namespace quorvalix::net {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string HttpResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {

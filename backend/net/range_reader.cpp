@@ -64,10 +64,10 @@ void RangeReader::request(const std::string& range, std::uint64_t expectedFirst,
       }
       const auto got = contentRangeOf(head.header("Content-Range"));
       const bool right =
-          got && (suffix ? got->last + 1 == got->total &&
-                               got->last - got->first + 1 == std::min(expectedLength, got->total)
-                         : got->first == expectedFirst &&
-                               got->last + 1 == expectedFirst + expectedLength);
+          got &&
+          (suffix ? got->last + 1 == got->total &&
+                        got->last - got->first + 1 == std::min(expectedLength, got->total)
+                  : got->first == expectedFirst && got->last + 1 == expectedFirst + expectedLength);
       if (!right) {
         throw RangesUnavailable("the host sent another part of the file than the one asked for");
       }
@@ -84,23 +84,23 @@ void RangeReader::request(const std::string& range, std::uint64_t expectedFirst,
       resolvedUrl_ = head.finalUrl.empty() ? resolvedUrl_ : head.finalUrl;
     };
     try {
-      const HttpResponse answer = httpGet(
-          {.url = fromAsset ? assetUrl_ : resolvedUrl_,
-           // The file's own bytes: an encoded body has other offsets than the file.
-           .headers = {"Range: " + range, "Accept-Encoding: identity"},
-           .maxRedirects = kDownloadMaxRedirects,
-           .stallLimit = options_.resume.stallLimit,
-           .maxBytesPerSecond = options_.maxBytesPerSecond,
-           .stop = options_.stop},
-          [&](const HttpResponse& head, std::string_view block) {
-            if (!answered) {
-              answered = true;
-              check(head);
-            }
-            received_ += block.size();
-            done += block.size();
-            sink(block);
-          });
+      const HttpResponse answer =
+          httpGet({.url = fromAsset ? assetUrl_ : resolvedUrl_,
+                   // The file's own bytes: an encoded body has other offsets than the file.
+                   .headers = {"Range: " + range, "Accept-Encoding: identity"},
+                   .maxRedirects = kDownloadMaxRedirects,
+                   .stallLimit = options_.resume.stallLimit,
+                   .maxBytesPerSecond = options_.maxBytesPerSecond,
+                   .stop = options_.stop},
+                  [&](const HttpResponse& head, std::string_view block) {
+                    if (!answered) {
+                      answered = true;
+                      check(head);
+                    }
+                    received_ += block.size();
+                    done += block.size();
+                    sink(block);
+                  });
       if (!answered) check(answer);
       return;
     } catch (const AddressRefused&) {

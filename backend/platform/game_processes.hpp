@@ -9,8 +9,8 @@ namespace quorvalix::platform {
 
 // True when a process whose image name is one of `names` (any letter case) runs from an executable
 // in `folder` or below it; on a system that runs Windows programs through Wine, the program a Wine
-// process runs counts as its executable. Never throws: an empty folder, or a query that fails, gives false.
-// Thread-safe.
+// process runs counts as its executable. Never throws: an empty folder, or a query that fails,
+// gives false. Thread-safe.
 bool anyProcessRunning(std::span<const std::string_view> names,
                        const std::filesystem::path& folder);
 

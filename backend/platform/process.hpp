@@ -9,8 +9,8 @@ namespace quorvalix::platform {
 
 struct ProcessStart {
   std::filesystem::path executable;
-  std::vector<std::string> arguments{};    // after the program name
-  std::filesystem::path workingFolder{};   // empty: the caller's
+  std::vector<std::string> arguments{};   // after the program name
+  std::filesystem::path workingFolder{};  // empty: the caller's
   // Name and value pairs set on top of the caller's environment, replacing variables of that name.
   std::vector<std::pair<std::string, std::string>> environment{};
   // Windows: a console program gets no console window (CREATE_NO_WINDOW). Ignored elsewhere.

@@ -16,7 +16,8 @@ namespace quorvalix::platform {
 void replaceFile(const fs::path& target, fs::perms permissions,
                  const std::function<void(const fs::path& staging)>& write) {
   // A name of its own, so two writers of one target never share the new file.
-  const fs::path staging = fs::path(target).concat(".new-" + std::to_string(std::random_device{}()));
+  const fs::path staging =
+      fs::path(target).concat(".new-" + std::to_string(std::random_device{}()));
   try {
     write(staging);
     fs::permissions(staging, permissions, fs::perm_options::replace);

@@ -16,8 +16,8 @@ std::vector<unsigned char> decodeBase64(std::string_view text, const char* ignor
   // in `ignore` (strchr finds the terminator): only the alphabet and `ignore` pass.
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '+' || c == '/' || c == '=';
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
     if (!letter && (c == '\0' || ignore == nullptr || std::strchr(ignore, c) == nullptr)) {
       throw std::runtime_error("illegal base64 data at input byte " + std::to_string(i));
     }
@@ -25,8 +25,8 @@ std::vector<unsigned char> decodeBase64(std::string_view text, const char* ignor
   std::vector<unsigned char> bytes(text.size() / 4 * 3 + 3);
   std::size_t length = 0;
   const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), ignore, &length,
-                        &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), ignore, &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size()) {
     throw std::runtime_error("illegal base64 data at input byte " +
                              std::to_string(end ? end - text.data() : 0));

@@ -26,7 +26,8 @@ void emitProgress(EventSink& events, const char* stage, std::int64_t percent) {
 LauncherUpdateServices LauncherUpdateServices::system() {
   return LauncherUpdateServices{
       .ownExecutable = [] { return platform::ownExecutablePath(); },
-      .replaceRefusal = [](const fs::path& executable) { return platform::replaceRefusal(executable); },
+      .replaceRefusal =
+          [](const fs::path& executable) { return platform::replaceRefusal(executable); },
       .startProcess = [](const platform::ProcessStart& start) { platform::startProcess(start); },
   };
 }

@@ -79,7 +79,8 @@ void verifyLauncherUpdateSignature(const std::string& signatureUrl, std::string_
 
 // Makes `downloaded` executable and starts it as the apply process, with the update-apply switch
 // and the running launcher's resolved path. Does not wait for it.
-void installLauncherUpdate(const std::filesystem::path& downloaded,
-                           const LauncherUpdateServices& services = LauncherUpdateServices::system());
+void installLauncherUpdate(
+    const std::filesystem::path& downloaded,
+    const LauncherUpdateServices& services = LauncherUpdateServices::system());
 
 }  // namespace quorvalix

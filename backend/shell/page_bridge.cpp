@@ -78,9 +78,8 @@ void PageBridge::receive(std::string_view message) {
   // Every call on a thread of its own: a download of minutes blocks neither the window nor other
   // calls.
   try {
-    calls_.start([this, callId, call = std::get<PreparedCall>(std::move(prepared))](std::stop_token) {
-      answer(callId, call());
-    });
+    calls_.start([this, callId, call = std::get<PreparedCall>(std::move(prepared))](
+                     std::stop_token) { answer(callId, call()); });
   } catch (const std::exception& e) {
     answer(callId, CallOutcome::failure(e.what()));  // closing: no new calls
   }

@@ -16,8 +16,8 @@ struct PageCall {
   Json args;            // as sent (the operation checks it); an empty list when missing
 };
 
-// The call in `text`, or nothing when it is not JSON, not a call, has no integer id, or a service or
-// name that is not a string: such a message has no caller to answer. Never throws. Thread-safe.
+// The call in `text`, or nothing when it is not JSON, not a call, has no integer id, or a service
+// or name that is not a string: such a message has no caller to answer. Never throws. Thread-safe.
 std::optional<PageCall> decodePageCall(std::string_view text);
 
 }  // namespace quorvalix

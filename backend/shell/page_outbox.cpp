@@ -44,7 +44,8 @@ PageOutbox::Drained PageOutbox::drain(std::size_t limit) {
   for (std::size_t i = 0; i < messages.size();) {
     if (messages[i].isEvent) {
       Json batch = Json::array();
-      for (; i < messages.size() && messages[i].isEvent; ++i) batch.push_back(std::move(messages[i].body));
+      for (; i < messages.size() && messages[i].isEvent; ++i)
+        batch.push_back(std::move(messages[i].body));
       script += "b._deliver(" + toScriptJson(batch) + ");";
     } else {
       const Json& answer = messages[i].body;

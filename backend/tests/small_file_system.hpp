@@ -17,7 +17,8 @@ class SmallFileSystem {
  public:
   SmallFileSystem(const std::filesystem::path& where, const std::string& size) : where_(where) {
     std::filesystem::create_directories(where);
-    if (geteuid() != 0 || mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+    if (geteuid() != 0 ||
+        mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
       where_.clear();
     }
   }
@@ -36,8 +37,8 @@ class SmallFileSystem {
   std::filesystem::path where_;
 };
 
-#define REQUIRE_ROOT_MOUNT(fsys)                                                          \
-  if (!(fsys).mounted())                                                                  \
+#define REQUIRE_ROOT_MOUNT(fsys) \
+  if (!(fsys).mounted())         \
   GTEST_SKIP() << "needs root and a tmpfs of its own (CI runs as root): not run here"
 
 // Writes `file` until its file system is full, leaving about `leave` bytes free: another program

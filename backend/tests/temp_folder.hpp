@@ -22,7 +22,8 @@ namespace quorvalix {
 // A fresh folder, removed with everything in it when the test ends.
 class TempFolder {
  public:
-  explicit TempFolder(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+  explicit TempFolder(
+      const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
     std::random_device random;
     do {
       path_ = parent / ("quorvalix-test-" + std::to_string(random()));
@@ -147,7 +148,8 @@ inline std::string missingFolderText() {
 
 #ifndef _WIN32
 inline bool sameFileSystem(const std::filesystem::path& a, const std::filesystem::path& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 #endif

@@ -1,6 +1,6 @@
-// Install benchmark driver: generates its data from a fixed seed, then times our unpacking, download
-// and move (with their progress events going to a counting sink) against bsdtar, unzip, a bare
-// libcurl loop, the curl command and mv, alternating in one run. Every case runs as a child
+// Install benchmark driver: generates its data from a fixed seed, then times our unpacking,
+// download and move (with their progress events going to a counting sink) against bsdtar, unzip, a
+// bare libcurl loop, the curl command and mv, alternating in one run. Every case runs as a child
 // process timed from fork to exit, so start-up costs are paid alike. See bench/README.md.
 //
 //   install_bench gen <folder>                    game.zip and download.bin in <folder>
@@ -56,7 +56,8 @@ namespace {
 
 [[noreturn]] void fail(const std::string& text) { throw std::runtime_error(text); }
 
-// ---- The children ---------------------------------------------------------------------------------
+// ---- The children
+// ---------------------------------------------------------------------------------
 
 // Stands in for the shell: every event is put in its envelope and encoded as the page would get it,
 // then only counted.
@@ -200,7 +201,8 @@ int curlLoop(const std::string& url, const fs::path& file) {
   return 0;
 }
 
-// ---- Data -----------------------------------------------------------------------------------------
+// ---- Data
+// -----------------------------------------------------------------------------------------
 
 // Only the engine's raw output is used: std::mt19937_64's sequence is fixed by the standard, the
 // distributions are not.
@@ -284,7 +286,8 @@ class TextMaker {
   std::vector<std::string> lines_;
 };
 
-// `count` sizes drawn log-uniformly between `low` and `high`, scaled so that they add up to `total`.
+// `count` sizes drawn log-uniformly between `low` and `high`, scaled so that they add up to
+// `total`.
 std::vector<std::size_t> sizes(Random& random, std::size_t count, double low, double high,
                                std::size_t total) {
   std::vector<double> raw(count);
@@ -340,12 +343,14 @@ std::vector<Planned> planArchive(Random& random) {
   const auto textSizes = sizes(random, 4984, 300, 120'000, 100'000'000);
   for (std::size_t i = 0; i < textSizes.size(); ++i) {
     const std::string& folder = textFolders[random.below(textFolders.size())];
-    files[folder].push_back({folder + "f" + std::to_string(i) + ".txt", Planned::Text, textSizes[i]});
+    files[folder].push_back(
+        {folder + "f" + std::to_string(i) + ".txt", Planned::Text, textSizes[i]});
   }
   const auto mediaSizes = sizes(random, 235, 20'000, 1'200'000, 80'000'000);
   for (std::size_t i = 0; i < mediaSizes.size(); ++i) {
     const std::string& folder = mediaFolders[random.below(mediaFolders.size())];
-    files[folder].push_back({folder + "m" + std::to_string(i) + ".bin", Planned::Media, mediaSizes[i]});
+    files[folder].push_back(
+        {folder + "m" + std::to_string(i) + ".bin", Planned::Media, mediaSizes[i]});
   }
   for (const auto& [top, below] : tree) {
     plan.push_back({top, Planned::Folder, 0});
@@ -372,13 +377,19 @@ void addEntry(zip_t* archive, const Planned& entry, Random& random, TextMaker& t
   char* data = static_cast<char*>(std::malloc(entry.size));
   if (!data) fail("out of memory");
   switch (entry.kind) {
-    case Planned::Text: text.fill(data, entry.size); break;
-    case Planned::Media: fillRandom(random, data, entry.size); break;
+    case Planned::Text:
+      text.fill(data, entry.size);
+      break;
+    case Planned::Media:
+      fillRandom(random, data, entry.size);
+      break;
     default:
       for (std::size_t at = 0; at < entry.size; at += 32768) {
         const std::size_t n = std::min<std::size_t>(32768, entry.size - at);
-        if ((at / 32768) % 2 == 0) text.fill(data + at, n);
-        else fillRandom(random, data + at, n);
+        if ((at / 32768) % 2 == 0)
+          text.fill(data + at, n);
+        else
+          fillRandom(random, data + at, n);
       }
   }
   zip_source_t* source = zip_source_buffer(archive, data, entry.size, 1);
@@ -423,7 +434,8 @@ int generate(const fs::path& folder) {
   return 0;
 }
 
-// ---- Timing ---------------------------------------------------------------------------------------
+// ---- Timing
+// ---------------------------------------------------------------------------------------
 
 struct Command {
   std::vector<std::string> argv;
@@ -486,8 +498,8 @@ struct Case {
   std::string group;
   std::string name;
   std::function<Command()> command;
-  std::function<void()> before;              // untimed
-  std::function<std::string()> after;        // untimed; returns a check's complaint or ""
+  std::function<void()> before;        // untimed
+  std::function<std::string()> after;  // untimed; returns a check's complaint or ""
 };
 
 double median(std::vector<double> values) {
@@ -542,16 +554,27 @@ int run(const std::map<std::string, std::string>& options) {
     auto checkTree = [out, &expectedTree] {
       const auto tree = treeSize(out);
       std::string complaint;
-      if (expectedTree.first == 0) expectedTree = tree;
-      else if (tree != expectedTree) complaint = "unpacked tree differs";
+      if (expectedTree.first == 0)
+        expectedTree = tree;
+      else if (tree != expectedTree)
+        complaint = "unpacked tree differs";
       fs::remove_all(out);
       return complaint;
     };
-    cases.push_back({"unzip", "ours", [=] { return Command{{self, "ours-unzip", archive, out}}; },
+    cases.push_back({"unzip", "ours",
+                     [=] {
+                       return Command{{self, "ours-unzip", archive, out}};
+                     },
                      fresh, checkTree});
-    cases.push_back({"unzip", "bsdtar", [=] { return Command{{"bsdtar", "-xf", archive, "-C", out}}; },
+    cases.push_back({"unzip", "bsdtar",
+                     [=] {
+                       return Command{{"bsdtar", "-xf", archive, "-C", out}};
+                     },
                      fresh, checkTree});
-    cases.push_back({"unzip", "unzip", [=] { return Command{{"unzip", "-q", archive, "-d", out}}; },
+    cases.push_back({"unzip", "unzip",
+                     [=] {
+                       return Command{{"unzip", "-q", archive, "-d", out}};
+                     },
                      fresh, checkTree});
   }
   if (wanted("download")) {
@@ -572,17 +595,28 @@ int run(const std::map<std::string, std::string>& options) {
       fs::remove_all(out);
       return complaint;
     };
-    cases.push_back({"download", "ours", [=] { return Command{{self, "ours-download", url, out}}; },
+    cases.push_back({"download", "ours",
+                     [=] {
+                       return Command{{self, "ours-download", url, out}};
+                     },
                      fresh, checkFile});
     if (!digest.empty()) {
       cases.push_back({"download", "ours+sha256",
-                       [=] { return Command{{self, "ours-download", url, out, digest}}; }, fresh,
-                       checkFile});
+                       [=] {
+                         return Command{{self, "ours-download", url, out, digest}};
+                       },
+                       fresh, checkFile});
     }
     cases.push_back({"download", "libcurl loop",
-                     [=] { return Command{{self, "curl-loop", url, out / "file"}}; }, fresh, checkFile});
+                     [=] {
+                       return Command{{self, "curl-loop", url, out / "file"}};
+                     },
+                     fresh, checkFile});
     cases.push_back({"download", "curl",
-                     [=] { return Command{{"curl", "-sS", "-o", out / "file", url}}; }, fresh, checkFile});
+                     [=] {
+                       return Command{{"curl", "-sS", "-o", out / "file", url}};
+                     },
+                     fresh, checkFile});
   }
   if (wanted("verify")) {
     // The installation to check: unpacked once, with its record, and left for every round.
@@ -592,17 +626,29 @@ int run(const std::map<std::string, std::string>& options) {
     timeChild({{self, "ours-install", archive, folder}}, childOut);
     const std::string dir = folder.string();
     auto unchanged = [] { return std::string(); };
-    cases.push_back({"verify", "ours", [=] { return Command{{self, "ours-verify", dir}}; },
+    cases.push_back({"verify", "ours",
+                     [=] {
+                       return Command{{self, "ours-verify", dir}};
+                     },
                      [] {}, unchanged});
     // The floor: reading every file once. And the usual tool that checksums every file.
-    cases.push_back({"verify", "cat",
-                     [=] { return Command{{"sh", "-c", "find \"$0\" -type f -exec cat {} + >/dev/null", dir}}; },
+    cases.push_back(
+        {"verify", "cat",
+         [=] {
+           return Command{{"sh", "-c", "find \"$0\" -type f -exec cat {} + >/dev/null", dir}};
+         },
+         [] {}, unchanged});
+    cases.push_back({"verify", "read",
+                     [=] {
+                       return Command{{self, "read-all", dir}};
+                     },
                      [] {}, unchanged});
-    cases.push_back({"verify", "read", [=] { return Command{{self, "read-all", dir}}; }, [] {},
-                     unchanged});
-    cases.push_back({"verify", "cksum",
-                     [=] { return Command{{"sh", "-c", "find \"$0\" -type f -exec cksum {} + >/dev/null", dir}}; },
-                     [] {}, unchanged});
+    cases.push_back(
+        {"verify", "cksum",
+         [=] {
+           return Command{{"sh", "-c", "find \"$0\" -type f -exec cksum {} + >/dev/null", dir}};
+         },
+         [] {}, unchanged});
   }
   if (wanted("move")) {
     // The tree to move: the unpacked archive, made once with bsdtar.
@@ -624,15 +670,25 @@ int run(const std::map<std::string, std::string>& options) {
       };
     };
     cases.push_back({"move there", "ours",
-                     [=] { return Command{{self, "ours-move", onDisk, inShm}, env}; }, settle,
-                     checkMoved(onDisk, inShm)});
+                     [=] {
+                       return Command{{self, "ours-move", onDisk, inShm}, env};
+                     },
+                     settle, checkMoved(onDisk, inShm)});
     cases.push_back({"move back", "ours",
-                     [=] { return Command{{self, "ours-move", inShm, onDisk}, env}; }, settle,
-                     checkMoved(inShm, onDisk)});
-    cases.push_back({"move there", "mv", [=] { return Command{{"mv", onDisk, inShm}}; }, settle,
-                     checkMoved(onDisk, inShm)});
-    cases.push_back({"move back", "mv", [=] { return Command{{"mv", inShm, onDisk}}; }, settle,
-                     checkMoved(inShm, onDisk)});
+                     [=] {
+                       return Command{{self, "ours-move", inShm, onDisk}, env};
+                     },
+                     settle, checkMoved(inShm, onDisk)});
+    cases.push_back({"move there", "mv",
+                     [=] {
+                       return Command{{"mv", onDisk, inShm}};
+                     },
+                     settle, checkMoved(onDisk, inShm)});
+    cases.push_back({"move back", "mv",
+                     [=] {
+                       return Command{{"mv", inShm, onDisk}};
+                     },
+                     settle, checkMoved(inShm, onDisk)});
   }
 
   std::printf("load average at start: %s\n", loadAverage().c_str());
@@ -652,8 +708,10 @@ int run(const std::map<std::string, std::string>& options) {
       std::vector<std::vector<const Case*>> units;  // cases that run back to back
       for (const Case& c : cases) {
         if ((c.group.rfind("move", 0) == 0 ? "move" : c.group) != group) continue;
-        if (c.group == "move back") units.back().push_back(&c);
-        else units.push_back({&c});
+        if (c.group == "move back")
+          units.back().push_back(&c);
+        else
+          units.push_back({&c});
       }
       std::rotate(units.begin(), units.begin() + round % units.size(), units.end());
       for (const auto& unit : units) {
@@ -721,8 +779,8 @@ int run(const std::map<std::string, std::string>& options) {
                          (med[{"move there", "mv"}] + med[{"move back", "mv"}]);
     const double fastest = (best[{"move there", "ours"}] + best[{"move back", "ours"}]) /
                            (best[{"move there", "mv"}] + best[{"move back", "mv"}]);
-    std::printf("%-10s %-22s %7.2f %7.2f %7.2f  %s\n", "move both", "ours / mv", ratio, fastest, 1.0,
-                ratio <= 1.0 ? "met" : "MISSED");
+    std::printf("%-10s %-22s %7.2f %7.2f %7.2f  %s\n", "move both", "ours / mv", ratio, fastest,
+                1.0, ratio <= 1.0 ? "met" : "MISSED");
   }
   for (const std::string peer : {"read", "cksum"}) {
     if (!med.count({"verify", "ours"}) || !med.count({"verify", peer})) continue;

@@ -18,7 +18,16 @@ import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
 import { startReleaseService } from '../../tools/release-service/service.mjs';
 import { Session, answerFolderDialog, findWindow, makeProfile, screenShot, windowShot } from './session.mjs';
-import { commandLineOf, isAlive, killTreesAndWait, processesOf, processesWithVariable, signal, sleep, waitForHandOver } from './support.mjs';
+import {
+  commandLineOf,
+  isAlive,
+  killTreesAndWait,
+  processesOf,
+  processesWithVariable,
+  signal,
+  sleep,
+  waitForHandOver,
+} from './support.mjs';
 
 const OVERALL_LIMIT_MS = 15 * 60_000;
 const FLOW = { timeout: 180_000 };
@@ -43,8 +52,10 @@ let updatedLauncher = null;
 process.on('exit', () => {
   for (const session of sessions) session.killNow();
   // The updated launcher and the game, with every process of theirs, before their folders go.
-  killTreesAndWait([...(updatedLauncher ? [updatedLauncher] : []),
-                    ...processesOf(path.join(installFolder(), 'Quorvalix.exe'))]);
+  killTreesAndWait([
+    ...(updatedLauncher ? [updatedLauncher] : []),
+    ...processesOf(path.join(installFolder(), 'Quorvalix.exe')),
+  ]);
   fs.rmSync(profile.root, { recursive: true, force: true });
 });
 const watchdog = setTimeout(() => {
@@ -97,7 +108,8 @@ function recordProgressLabels(session, overlay) {
      };
      window.__e2eRecorder = new MutationObserver(note);
      window.__e2eRecorder.observe(document.body, { subtree: true, childList: true, characterData: true });`,
-    overlay);
+    overlay,
+  );
 }
 
 async function recordedLabels(session) {
@@ -117,7 +129,10 @@ function assertInOrder(seen, expected) {
   let at = -1;
   for (const label of expected) {
     const next = seen.indexOf(label, at + 1);
-    assert.ok(next > at, `${label} after ${expected.slice(0, expected.indexOf(label)).join(', ')} in ${JSON.stringify(seen)}`);
+    assert.ok(
+      next > at,
+      `${label} after ${expected.slice(0, expected.indexOf(label)).join(', ')} in ${JSON.stringify(seen)}`,
+    );
     at = next;
   }
 }
@@ -130,23 +145,31 @@ const homeButton = '.home-actions .hud-btn';
 
 /** The control of the settings field whose label reads `label`. */
 function fieldControl(session, label, selector) {
-  return session.waitFor(`the "${label}" field's ${selector}`, () => session.script(
-    `const [label, selector] = arguments;
+  return session.waitFor(`the "${label}" field's ${selector}`, () =>
+    session.script(
+      `const [label, selector] = arguments;
      const field = [...document.querySelectorAll('.settings-field')]
        .find((f) => f.querySelector('.settings-field__label')?.textContent.trim() === label);
      return field?.querySelector(selector) ?? null;`,
-    label, selector));
+      label,
+      selector,
+    ),
+  );
 }
 
 async function chooseFromDropdown(session, label, option) {
   await (await fieldControl(session, label, '.hud-dropdown__trigger')).click();
-  const item = await session.waitFor(`option ${option}`, () => session.script(
-    `const [label, option] = arguments;
+  const item = await session.waitFor(`option ${option}`, () =>
+    session.script(
+      `const [label, option] = arguments;
      const field = [...document.querySelectorAll('.settings-field')]
        .find((f) => f.querySelector('.settings-field__label')?.textContent.trim() === label);
      return [...(field?.querySelectorAll('.hud-dropdown__item') ?? [])]
        .find((item) => item.textContent.trim() === option) ?? null;`,
-    label, option));
+      label,
+      option,
+    ),
+  );
   await item.click();
 }
 
@@ -171,8 +194,10 @@ describe('player flows against the local release service', () => {
   let s = null; // the player's launcher window
 
   before(async () => {
-    assert.ok(await portIsFree(config.port),
-      `port ${config.port} of the demo build is in use (is tools/run.sh running?)`);
+    assert.ok(
+      await portIsFree(config.port),
+      `port ${config.port} of the demo build is in use (is tools/run.sh running?)`,
+    );
   });
 
   after(async () => {
@@ -188,8 +213,10 @@ describe('player flows against the local release service', () => {
       assert.equal(await offline.find(homeButton, 'Download'), null, 'no Download button offline');
       await offline.shot('9-offline-home');
       await offline.navigate('Changelog');
-      await offline.waitForElement('.changelog-list .page-placeholder',
-        'Internet connection required to view release notes.');
+      await offline.waitForElement(
+        '.changelog-list .page-placeholder',
+        'Internet connection required to view release notes.',
+      );
       assert.equal(await offline.find('.changelog-entry'), null);
       await offline.shot('9-offline-changelog');
       await offline.waitForElement('.hud-online-players .hud-badge--warn', 'Offline');
@@ -210,36 +237,40 @@ describe('player flows against the local release service', () => {
     s = await open('player');
   });
 
-  test('a failed download (404, cut connections, a wrong digest) shows the back end\'s text and installs nothing', FLOW, async () => {
-    const cases = [
-      { name: '404', fault: '404', shows: (text) => text === 'download failed: HTTP 404' },
-      // Every try is cut half way and the server ignores Range, so each one starts over; after
-      // the last pause (1 + 2 + 4 + 8 + 16 s) the transport error stands.
-      { name: 'cut', fault: 'cut', ignoreRange: true, shows: (text) => text.length > 0 && !text.includes('HTTP') },
-      { name: 'wrong digest', digests: 'wrong', shows: (text) => text === 'download corrupted: sha-256 mismatch' },
-    ];
-    try {
-      for (const { name, fault, ignoreRange, digests, shows } of cases) {
-        service.setFault('game', fault ?? null);
-        service.setIgnoreRange(Boolean(ignoreRange));
-        service.setDigests(digests ?? 'right');
-        await s.click(homeButton, 'Download');
-        await s.click(`${openModal} .hud-modal__actions .hud-btn`, 'CONFIRMER');
-        await s.waitForGone('.home-download-overlay', null, 120_000);
-        const error = await s.waitFor('the error line', () => s.text('.home-download-error'));
-        assert.ok(shows(error), `${name}: ${JSON.stringify(error)}`);
-        await s.shot(`download-failed-${name.replace(' ', '-')}`);
-        await s.waitForElement('.hud-game-version-text.is-warn', 'Not installed');
-        assert.ok(!fs.existsSync(path.join(profile.defaultInstall, 'version.txt')), name);
-        assert.deepEqual(fs.readdirSync(profile.temporary), [], `${name}: the temporary archive is gone`);
+  test(
+    "a failed download (404, cut connections, a wrong digest) shows the back end's text and installs nothing",
+    FLOW,
+    async () => {
+      const cases = [
+        { name: '404', fault: '404', shows: (text) => text === 'download failed: HTTP 404' },
+        // Every try is cut half way and the server ignores Range, so each one starts over; after
+        // the last pause (1 + 2 + 4 + 8 + 16 s) the transport error stands.
+        { name: 'cut', fault: 'cut', ignoreRange: true, shows: (text) => text.length > 0 && !text.includes('HTTP') },
+        { name: 'wrong digest', digests: 'wrong', shows: (text) => text === 'download corrupted: sha-256 mismatch' },
+      ];
+      try {
+        for (const { name, fault, ignoreRange, digests, shows } of cases) {
+          service.setFault('game', fault ?? null);
+          service.setIgnoreRange(Boolean(ignoreRange));
+          service.setDigests(digests ?? 'right');
+          await s.click(homeButton, 'Download');
+          await s.click(`${openModal} .hud-modal__actions .hud-btn`, 'CONFIRMER');
+          await s.waitForGone('.home-download-overlay', null, 120_000);
+          const error = await s.waitFor('the error line', () => s.text('.home-download-error'));
+          assert.ok(shows(error), `${name}: ${JSON.stringify(error)}`);
+          await s.shot(`download-failed-${name.replace(' ', '-')}`);
+          await s.waitForElement('.hud-game-version-text.is-warn', 'Not installed');
+          assert.ok(!fs.existsSync(path.join(profile.defaultInstall, 'version.txt')), name);
+          assert.deepEqual(fs.readdirSync(profile.temporary), [], `${name}: the temporary archive is gone`);
+        }
+      } finally {
+        service.setFault('game', null);
+        service.setIgnoreRange(false);
+        service.setDigests('right');
       }
-    } finally {
-      service.setFault('game', null);
-      service.setIgnoreRange(false);
-      service.setDigests('right');
-    }
-    await s.driver.navigate().refresh(); // a fresh page, without the last error
-  });
+      await s.driver.navigate().refresh(); // a fresh page, without the last error
+    },
+  );
 
   test('1. fresh install: Download, install dialog, progress overlay, then Launch', FLOW, async () => {
     await s.waitForElement('.hud-game-version-text.is-warn', 'Not installed');
@@ -255,7 +286,8 @@ describe('player flows against the local release service', () => {
     await s.click(`${openModal} .hud-modal__actions .hud-btn`, 'CONFIRMER');
     await s.waitForElement('.home-download-overlay .hud-progress', 'DOWNLOADING');
     await s.waitFor('some of the archive downloaded', async () =>
-      /^[1-9]\d?%$/.test(await s.text('.home-download-overlay .hud-progress__value') ?? ''));
+      /^[1-9]\d?%$/.test((await s.text('.home-download-overlay .hud-progress__value')) ?? ''),
+    );
     await s.shot('1-progress-overlay-downloading');
     await s.waitForGone('.home-download-overlay', null, 60_000);
     assertInstallStages(await recordedLabels(s));
@@ -295,66 +327,78 @@ describe('player flows against the local release service', () => {
     assert.deepEqual(processesOf(game), []);
   });
 
-  test('2b. the game\'s executable is gone: Launch shows the back end\'s error and stays; the next launch clears it', FLOW, async () => {
-    const game = path.join(installFolder(), 'Quorvalix.exe');
-    const aside = path.join(profile.root, 'Quorvalix.exe.aside');
-    await s.waitForElement(homeButton, 'Launch the game');
-    fs.renameSync(game, aside);
-    try {
-      await s.click(homeButton, 'Launch the game');
-      const line = await s.waitFor('the error line', () => s.text('.home-download-error'));
-      assert.equal(line, `Launch failed: stat ${game}: No such file or directory`);
-      await sleep(500); // time for a wrong Stop to show up
-      assert.ok(await s.find(homeButton, 'Launch the game'), 'Launch stays');
-      assert.equal(await s.find(homeButton, 'Stop'), null);
-      assert.deepEqual(processesOf(game), []);
-      await s.shot('2b-launch-failed');
-    } finally {
-      fs.renameSync(aside, game);
-    }
-
-    await s.click(homeButton, 'Launch the game');
-    await s.waitForGone('.home-download-error');
-    await s.waitFor('the game process', () => processesOf(game).length === 1);
-    await s.click(homeButton, 'Stop');
-    await s.waitFor('the game to be stopped', () => processesOf(game).length === 0);
-    await s.waitForElement(homeButton, 'Launch the game');
-  });
-
-  test('2c. the Windows game: the first Launch prepares Wine, the game\'s window appears, Stop leaves nothing of the prefix', FLOW, async () => {
-    // The real game is a Windows program: the Windows demo game takes the Linux one's place.
-    const game = path.join(installFolder(), 'Quorvalix.exe');
-    const linuxGame = path.join(profile.root, 'Quorvalix.exe.linux');
-    const prefix = path.join(profile.home, '.local', 'share', 'QuorvalixLauncher', 'wine-prefix');
-    fs.renameSync(game, linuxGame);
-    fs.copyFileSync(config.windowsGame, game);
-    try {
+  test(
+    "2b. the game's executable is gone: Launch shows the back end's error and stays; the next launch clears it",
+    FLOW,
+    async () => {
+      const game = path.join(installFolder(), 'Quorvalix.exe');
+      const aside = path.join(profile.root, 'Quorvalix.exe.aside');
       await s.waitForElement(homeButton, 'Launch the game');
-      await s.click(homeButton, 'Launch the game');
-      await s.waitForElement('.home-launch-status', 'Preparing Wine for the first launch');
-      await s.shot('2c-preparing-wine');
-      await s.waitForElement(homeButton, 'Stop', 60_000);
-      await s.waitForGone('.home-launch-status');
-      const title = 'Quorvalix 1.1.0';
-      await s.waitFor('the game\'s window', () =>
-        spawnSync('xdotool', ['search', '--name', `^${title}$`]).status === 0, 30_000);
-      await sleep(1500); // settled: mapped and painted
-      await screenShot(shots, '2c-windows-game-under-wine');
-
-      await s.click(homeButton, 'Stop');
-      await s.waitForElement(homeButton, 'Launch the game', 20_000);
-      await s.waitFor('no process of the prefix', () => processesWithVariable(`WINEPREFIX=${prefix}`).length === 0);
-      await s.shot('2c-home-after-stop');
-    } finally {
-      fs.rmSync(game, { force: true });
-      fs.renameSync(linuxGame, game);
-      // Wine keeps a folder of its own in the temporary folder it was given (the launcher's,
-      // passed on to the game): not the launcher's to clean, but later flows count what is there.
-      for (const entry of fs.readdirSync(profile.temporary)) {
-        if (entry.startsWith('wine-')) fs.rmSync(path.join(profile.temporary, entry), { recursive: true, force: true });
+      fs.renameSync(game, aside);
+      try {
+        await s.click(homeButton, 'Launch the game');
+        const line = await s.waitFor('the error line', () => s.text('.home-download-error'));
+        assert.equal(line, `Launch failed: stat ${game}: No such file or directory`);
+        await sleep(500); // time for a wrong Stop to show up
+        assert.ok(await s.find(homeButton, 'Launch the game'), 'Launch stays');
+        assert.equal(await s.find(homeButton, 'Stop'), null);
+        assert.deepEqual(processesOf(game), []);
+        await s.shot('2b-launch-failed');
+      } finally {
+        fs.renameSync(aside, game);
       }
-    }
-  });
+
+      await s.click(homeButton, 'Launch the game');
+      await s.waitForGone('.home-download-error');
+      await s.waitFor('the game process', () => processesOf(game).length === 1);
+      await s.click(homeButton, 'Stop');
+      await s.waitFor('the game to be stopped', () => processesOf(game).length === 0);
+      await s.waitForElement(homeButton, 'Launch the game');
+    },
+  );
+
+  test(
+    "2c. the Windows game: the first Launch prepares Wine, the game's window appears, Stop leaves nothing of the prefix",
+    FLOW,
+    async () => {
+      // The real game is a Windows program: the Windows demo game takes the Linux one's place.
+      const game = path.join(installFolder(), 'Quorvalix.exe');
+      const linuxGame = path.join(profile.root, 'Quorvalix.exe.linux');
+      const prefix = path.join(profile.home, '.local', 'share', 'QuorvalixLauncher', 'wine-prefix');
+      fs.renameSync(game, linuxGame);
+      fs.copyFileSync(config.windowsGame, game);
+      try {
+        await s.waitForElement(homeButton, 'Launch the game');
+        await s.click(homeButton, 'Launch the game');
+        await s.waitForElement('.home-launch-status', 'Preparing Wine for the first launch');
+        await s.shot('2c-preparing-wine');
+        await s.waitForElement(homeButton, 'Stop', 60_000);
+        await s.waitForGone('.home-launch-status');
+        const title = 'Quorvalix 1.1.0';
+        await s.waitFor(
+          "the game's window",
+          () => spawnSync('xdotool', ['search', '--name', `^${title}$`]).status === 0,
+          30_000,
+        );
+        await sleep(1500); // settled: mapped and painted
+        await screenShot(shots, '2c-windows-game-under-wine');
+
+        await s.click(homeButton, 'Stop');
+        await s.waitForElement(homeButton, 'Launch the game', 20_000);
+        await s.waitFor('no process of the prefix', () => processesWithVariable(`WINEPREFIX=${prefix}`).length === 0);
+        await s.shot('2c-home-after-stop');
+      } finally {
+        fs.rmSync(game, { force: true });
+        fs.renameSync(linuxGame, game);
+        // Wine keeps a folder of its own in the temporary folder it was given (the launcher's,
+        // passed on to the game): not the launcher's to clean, but later flows count what is there.
+        for (const entry of fs.readdirSync(profile.temporary)) {
+          if (entry.startsWith('wine-'))
+            fs.rmSync(path.join(profile.temporary, entry), { recursive: true, force: true });
+        }
+      }
+    },
+  );
 
   test('3. a newer game release appears: Update installs it and the version line changes', FLOW, async () => {
     service.setGameReleases(3);
@@ -382,42 +426,52 @@ describe('player flows against the local release service', () => {
     assert.match(read(folder, '.gameopts'), /--scale=2\n/);
   });
 
-  test('5a. settings: a language switch redraws every text, the sidebar tooltips and the badge included', FLOW, async () => {
-    await s.navigate('Settings');
-    await s.waitForElement('.settings-panel');
-    await s.shot('5-settings-general');
-    // The compatibility layer's row, further down: Automatic names the Wine found here.
-    await s.waitForElement('.settings-compat-layer', 'Automatic (/usr/bin/wine)');
-    // Scrolled within the settings' own scrolling box only: scrollIntoView would move the window's
-    // frame too, which a player cannot do.
-    const scrollSettingsTo = (selector) => s.script(`
+  test(
+    '5a. settings: a language switch redraws every text, the sidebar tooltips and the badge included',
+    FLOW,
+    async () => {
+      await s.navigate('Settings');
+      await s.waitForElement('.settings-panel');
+      await s.shot('5-settings-general');
+      // The compatibility layer's row, further down: Automatic names the Wine found here.
+      await s.waitForElement('.settings-compat-layer', 'Automatic (/usr/bin/wine)');
+      // Scrolled within the settings' own scrolling box only: scrollIntoView would move the window's
+      // frame too, which a player cannot do.
+      const scrollSettingsTo = (selector) =>
+        s.script(`
       const row = document.querySelector(${JSON.stringify(selector)});
       let box = row.parentElement;
       while (box && !(box.scrollHeight > box.clientHeight && /auto|scroll/.test(getComputedStyle(box).overflowY))) {
         box = box.parentElement;
       }
       if (box) box.scrollTop += row.getBoundingClientRect().top - box.getBoundingClientRect().top - 120;`);
-    await scrollSettingsTo('.settings-compat-layer');
-    await sleep(300); // the scroll has settled
-    await s.shot('5-settings-compatibility-layer');
-    await scrollSettingsTo('.settings-field');  // back to the first row
-    try {
-      await chooseFromDropdown(s, 'Language', 'Français');
-      await s.waitFor('the sidebar in French', async () =>
-        (await s.script("return [...document.querySelectorAll('nav.sidebar .hud-btn')].map((b) => b.getAttribute('aria-label'));"))
-          .includes('Paramètres'));
-      const tooltips = await s.script(
-        "return [...document.querySelectorAll('nav.sidebar [role=tooltip]')].map((t) => t.textContent.trim());");
-      assert.ok(tooltips.includes('Paramètres') && !tooltips.includes('Settings'), JSON.stringify(tooltips));
-      await s.waitForElement('.settings-tabs .hud-tabs__tab', 'Général');
-      await s.waitForElement('.hud-online-players .hud-badge', '12 joueurs en ligne');
-      await s.shot('5-settings-french');
-    } finally {
-      await chooseFromDropdown(s, 'Langue', 'English').catch(() => {});
-    }
-    await s.waitForElement('.settings-tabs .hud-tabs__tab', 'General');
-    await s.waitForElement('.hud-online-players .hud-badge', '12 players online');
-  });
+      await scrollSettingsTo('.settings-compat-layer');
+      await sleep(300); // the scroll has settled
+      await s.shot('5-settings-compatibility-layer');
+      await scrollSettingsTo('.settings-field'); // back to the first row
+      try {
+        await chooseFromDropdown(s, 'Language', 'Français');
+        await s.waitFor('the sidebar in French', async () =>
+          (
+            await s.script(
+              "return [...document.querySelectorAll('nav.sidebar .hud-btn')].map((b) => b.getAttribute('aria-label'));",
+            )
+          ).includes('Paramètres'),
+        );
+        const tooltips = await s.script(
+          "return [...document.querySelectorAll('nav.sidebar [role=tooltip]')].map((t) => t.textContent.trim());",
+        );
+        assert.ok(tooltips.includes('Paramètres') && !tooltips.includes('Settings'), JSON.stringify(tooltips));
+        await s.waitForElement('.settings-tabs .hud-tabs__tab', 'Général');
+        await s.waitForElement('.hud-online-players .hud-badge', '12 joueurs en ligne');
+        await s.shot('5-settings-french');
+      } finally {
+        await chooseFromDropdown(s, 'Langue', 'English').catch(() => {});
+      }
+      await s.waitForElement('.settings-tabs .hud-tabs__tab', 'General');
+      await s.waitForElement('.hud-online-players .hud-badge', '12 players online');
+    },
+  );
 
   test('5b. settings: game options are written to .gameopts at once', FLOW, async () => {
     await s.click('.settings-tabs .hud-tabs__tab', 'Game');
@@ -460,16 +514,20 @@ describe('player flows against the local release service', () => {
     fs.rmSync(path.join(folder, 'notes.txt'));
   });
 
-  test('5c. settings: the About tab shows the launcher facts and a credits card opens a member card', FLOW, async () => {
-    await s.click('.settings-tabs .hud-tabs__tab', 'About');
-    await s.waitForElement('.settings-info-row__value', '1.0.4');
-    await s.shot('5-settings-about');
-    await s.click('.settings-team-card');
-    await s.waitForElement(`${openModal} .team-member-modal`);
-    await s.shot('5-member-card');
-    await pressKey(s, Key.ESCAPE);
-    await s.waitForGone(`${openModal} .team-member-modal`);
-  });
+  test(
+    '5c. settings: the About tab shows the launcher facts and a credits card opens a member card',
+    FLOW,
+    async () => {
+      await s.click('.settings-tabs .hud-tabs__tab', 'About');
+      await s.waitForElement('.settings-info-row__value', '1.0.4');
+      await s.shot('5-settings-about');
+      await s.click('.settings-team-card');
+      await s.waitForElement(`${openModal} .team-member-modal`);
+      await s.shot('5-member-card');
+      await pressKey(s, Key.ESCAPE);
+      await s.waitForGone(`${openModal} .team-member-modal`);
+    },
+  );
 
   test('5d. settings: uninstall removes the game and keeps Saves', FLOW, async () => {
     const folder = installFolder();
@@ -539,14 +597,18 @@ describe('player flows against the local release service', () => {
     await s.click('.hud-path__browse');
     await s.waitForElement('.settings-install-pending', inside);
     await s.click('.settings-install-pending .hud-btn', 'Move');
-    await s.waitForElement('.settings-panel',
-      'Move failed: the new install folder cannot be inside the current one', 15_000);
+    await s.waitForElement(
+      '.settings-panel',
+      'Move failed: the new install folder cannot be inside the current one',
+      15_000,
+    );
     await s.waitForGone('.settings-migration-overlay');
     await s.waitForElement('.settings-install-pending', inside); // still pending
     await s.script(
       `const line = [...document.querySelectorAll('.settings-panel *')]
          .find((element) => element.children.length === 0 && element.textContent.startsWith('Move failed: '));
-       line?.scrollIntoView({ block: 'center' });`);
+       line?.scrollIntoView({ block: 'center' });`,
+    );
     await sleep(300);
     await s.shot('4-settings-move-refused');
     assert.equal(installFolder(), moved);
@@ -555,21 +617,27 @@ describe('player flows against the local release service', () => {
     await s.waitForGone('.settings-install-pending');
   });
 
-  test('6. changelog: both tabs list the releases with labels; the notes render Markdown and show HTML as text', FLOW, async () => {
-    await s.navigate('Changelog');
-    await s.waitFor('three game releases', async () => (await s.texts('.changelog-entry-version')).length === 3);
-    assert.deepEqual(await s.texts('.changelog-entry-version'), ['v1.2.0', 'v1.1.0', 'v1.0.0']);
-    assert.deepEqual(await s.texts('.changelog-group-label'), ['Latest patch', 'Previous patch', 'Then']);
-    assert.deepEqual(await s.texts('.changelog-entry-title'),
-      ['Quorvalix 1.2.0 — The Ember Vaults', 'Quorvalix 1.1.0 — Tidewater', 'Quorvalix 1.0.0 — First Light']);
-    await s.shot('6-changelog-game');
+  test(
+    '6. changelog: both tabs list the releases with labels; the notes render Markdown and show HTML as text',
+    FLOW,
+    async () => {
+      await s.navigate('Changelog');
+      await s.waitFor('three game releases', async () => (await s.texts('.changelog-entry-version')).length === 3);
+      assert.deepEqual(await s.texts('.changelog-entry-version'), ['v1.2.0', 'v1.1.0', 'v1.0.0']);
+      assert.deepEqual(await s.texts('.changelog-group-label'), ['Latest patch', 'Previous patch', 'Then']);
+      assert.deepEqual(await s.texts('.changelog-entry-title'), [
+        'Quorvalix 1.2.0 — The Ember Vaults',
+        'Quorvalix 1.1.0 — Tidewater',
+        'Quorvalix 1.0.0 — First Light',
+      ]);
+      await s.shot('6-changelog-game');
 
-    await s.click('.changelog-entry', 'v1.2.0');
-    const notes = `${openModal} .changelog-entry-body`;
-    await s.waitForElement(`${openModal} .hud-modal__title`, 'Quorvalix 1.2.0 — The Ember Vaults');
-    await s.waitForElement(`${notes} h2`, 'The Ember Vaults');
-    const rendered = await s.script(
-      `const body = document.querySelector(arguments[0]);
+      await s.click('.changelog-entry', 'v1.2.0');
+      const notes = `${openModal} .changelog-entry-body`;
+      await s.waitForElement(`${openModal} .hud-modal__title`, 'Quorvalix 1.2.0 — The Ember Vaults');
+      await s.waitForElement(`${notes} h2`, 'The Ember Vaults');
+      const rendered = await s.script(
+        `const body = document.querySelector(arguments[0]);
        return {
          headings: [...body.querySelectorAll('h3')].map((h) => h.textContent),
          items: body.querySelectorAll('li').length,
@@ -580,34 +648,37 @@ describe('player flows against the local release service', () => {
          html: [...body.querySelectorAll('b, script')].length,
          text: body.textContent,
        };`,
-      notes);
-    assert.deepEqual(rendered.headings, ['New', 'Known issues']);
-    assert.ok(rendered.items >= 3, JSON.stringify(rendered));
-    assert.equal(rendered.strong, 'twelve');
-    assert.equal(rendered.struck, 'Fixed');
-    assert.ok(rendered.task, 'task-list item');
-    assert.equal(rendered.link, 'https://example.org/quorvalix/1.2.0');
-    assert.equal(rendered.html, 0, 'HTML in the notes is not interpreted');
-    assert.ok(rendered.text.includes('<b>this</b>') && rendered.text.includes('<script>alert("vault")</script>'),
-      rendered.text);
-    await s.shot('6-changelog-notes');
-    await pressKey(s, Key.ESCAPE);
-    await s.waitForGone(`${openModal} .changelog-entry-body`);
+        notes,
+      );
+      assert.deepEqual(rendered.headings, ['New', 'Known issues']);
+      assert.ok(rendered.items >= 3, JSON.stringify(rendered));
+      assert.equal(rendered.strong, 'twelve');
+      assert.equal(rendered.struck, 'Fixed');
+      assert.ok(rendered.task, 'task-list item');
+      assert.equal(rendered.link, 'https://example.org/quorvalix/1.2.0');
+      assert.equal(rendered.html, 0, 'HTML in the notes is not interpreted');
+      assert.ok(
+        rendered.text.includes('<b>this</b>') && rendered.text.includes('<script>alert("vault")</script>'),
+        rendered.text,
+      );
+      await s.shot('6-changelog-notes');
+      await pressKey(s, Key.ESCAPE);
+      await s.waitForGone(`${openModal} .changelog-entry-body`);
 
-    await s.click('.changelog-entry', 'v1.1.0');
-    await s.waitForElement(`${notes} table`);
-    assert.equal(await s.script(`return document.querySelectorAll(arguments[0] + ' tbody tr').length;`, notes), 2);
-    await s.click(`${openModal} .hud-modal__close`);
-    await s.waitForGone(`${openModal} .changelog-entry-body`);
+      await s.click('.changelog-entry', 'v1.1.0');
+      await s.waitForElement(`${notes} table`);
+      assert.equal(await s.script(`return document.querySelectorAll(arguments[0] + ' tbody tr').length;`, notes), 2);
+      await s.click(`${openModal} .hud-modal__close`);
+      await s.waitForGone(`${openModal} .changelog-entry-body`);
 
-    await s.click('.changelog-tabs .hud-tabs__tab', 'Patch Launcher');
-    await s.waitFor('the launcher releases', async () =>
-      (await s.texts('.changelog-entry-version'))[0] === 'v1.0.4');
-    assert.deepEqual(await s.texts('.changelog-entry-version'), ['v1.0.4', 'v1.0.3', 'v1.0.2']);
-    assert.deepEqual(await s.texts('.changelog-entry-title'), ['Launcher 1.0.4', 'Hotfix', 'Launcher 1.0.2']);
-    assert.deepEqual(await s.texts('.changelog-group-label'), ['Latest patch', 'Previous patch', 'Then']);
-    await s.shot('6-changelog-launcher');
-  });
+      await s.click('.changelog-tabs .hud-tabs__tab', 'Patch Launcher');
+      await s.waitFor('the launcher releases', async () => (await s.texts('.changelog-entry-version'))[0] === 'v1.0.4');
+      assert.deepEqual(await s.texts('.changelog-entry-version'), ['v1.0.4', 'v1.0.3', 'v1.0.2']);
+      assert.deepEqual(await s.texts('.changelog-entry-title'), ['Launcher 1.0.4', 'Hotfix', 'Launcher 1.0.2']);
+      assert.deepEqual(await s.texts('.changelog-group-label'), ['Latest patch', 'Previous patch', 'Then']);
+      await s.shot('6-changelog-launcher');
+    },
+  );
 
   test('the runner: seven quick clicks on the logo, a run to game over, Escape closes it', FLOW, async () => {
     await s.navigate('Home');
@@ -620,122 +691,156 @@ describe('player flows against the local release service', () => {
     // Nobody jumps: an obstacle ends the run, and the score (kept as the best) stops growing.
     const best = async () => Number(await s.script("return localStorage.getItem('easterEggRunner.bestScore');"));
     let last = -1;
-    await s.waitFor('the run to end', async () => {
-      const now = await best();
-      const ended = now > 0 && now === last;
-      last = now;
-      if (!ended) await sleep(1500);
-      return ended;
-    }, 60_000);
+    await s.waitFor(
+      'the run to end',
+      async () => {
+        const now = await best();
+        const ended = now > 0 && now === last;
+        last = now;
+        if (!ended) await sleep(1500);
+        return ended;
+      },
+      60_000,
+    );
     await s.shot('runner-game-over');
     await pressKey(s, Key.ESCAPE);
     await s.waitForGone('.easter-egg-overlay');
   });
 
-  test('7. presence: the badge shows the service\'s count, Offline while it is down, the count again after', FLOW, async () => {
-    service.setOnlinePlayers(17);
-    await s.waitForElement('.hud-online-players .hud-badge--ok', '17 players online');
-    await s.shot('7-badge-online');
-    await service.stop();
-    await s.waitForElement('.hud-online-players .hud-badge--warn', 'Offline');
-    await s.shot('7-badge-offline');
-    service.setOnlinePlayers(23);
-    await service.start();
-    await s.waitForElement('.hud-online-players .hud-badge--ok', '23 players online', 15_000);
-    await s.shot('7-badge-online-again');
-    await close(s);
-  });
+  test(
+    "7. presence: the badge shows the service's count, Offline while it is down, the count again after",
+    FLOW,
+    async () => {
+      service.setOnlinePlayers(17);
+      await s.waitForElement('.hud-online-players .hud-badge--ok', '17 players online');
+      await s.shot('7-badge-online');
+      await service.stop();
+      await s.waitForElement('.hud-online-players .hud-badge--warn', 'Offline');
+      await s.shot('7-badge-offline');
+      service.setOnlinePlayers(23);
+      await service.start();
+      await s.waitForElement('.hud-online-players .hud-badge--ok', '23 players online', 15_000);
+      await s.shot('7-badge-online-again');
+      await close(s);
+    },
+  );
 
-  test('8a. F5 during an automatic launcher update neither reloads the page nor starts a second update', FLOW, async () => {
-    // A profile of its own: automatic updates stay on in its storage, and nothing else sees them.
-    const own = makeProfile('f5-update');
-    service.offerLauncherUpdate(true);
-    service.tamperSignature(true); // the update ends refused, so the launcher under test stays as it is
-    service.setFault('launcher', 'slow', 6000); // the download is still under way when F5 comes
-    const launcherDownloads = () =>
-      service.requests.filter((line) => /^GET \/_objects\/launcher\/[^/]+\/quorvalix-launcher-linux-x86_64$/.test(line)).length;
-    let w = null;
-    try {
-      w = await Session.start({ binary: config.launcher, profile: own, shots, name: 'f5-update' });
-      sessions.add(w);
-      await w.waitForElement('.launcher-update-alert');
-      await w.script("localStorage.setItem('quorvalix.autoUpdate', 'true');");
-      const before = launcherDownloads();
-      await w.driver.navigate().refresh(); // a fresh page with automatic updates on starts the update itself
-      await w.waitForElement('.launcher-update-overlay .hud-progress', 'DOWNLOADING');
-      await w.waitFor('the download to be asked for', () => launcherDownloads() === before + 1);
-      await w.script('window.__e2eSamePage = true;');
+  test(
+    '8a. F5 during an automatic launcher update neither reloads the page nor starts a second update',
+    FLOW,
+    async () => {
+      // A profile of its own: automatic updates stay on in its storage, and nothing else sees them.
+      const own = makeProfile('f5-update');
+      service.offerLauncherUpdate(true);
+      service.tamperSignature(true); // the update ends refused, so the launcher under test stays as it is
+      service.setFault('launcher', 'slow', 6000); // the download is still under way when F5 comes
+      const launcherDownloads = () =>
+        service.requests.filter((line) =>
+          /^GET \/_objects\/launcher\/[^/]+\/quorvalix-launcher-linux-x86_64$/.test(line),
+        ).length;
+      let w = null;
+      try {
+        w = await Session.start({ binary: config.launcher, profile: own, shots, name: 'f5-update' });
+        sessions.add(w);
+        await w.waitForElement('.launcher-update-alert');
+        await w.script("localStorage.setItem('quorvalix.autoUpdate', 'true');");
+        const before = launcherDownloads();
+        await w.driver.navigate().refresh(); // a fresh page with automatic updates on starts the update itself
+        await w.waitForElement('.launcher-update-overlay .hud-progress', 'DOWNLOADING');
+        await w.waitFor('the download to be asked for', () => launcherDownloads() === before + 1);
+        await w.script('window.__e2eSamePage = true;');
 
-      await pressKey(w, Key.F5);
-      await pressKey(w, Key.TAB);
-      await pressKey(w, Key.ENTER);
-      await sleep(1500);
-      assert.equal(await w.script('return window.__e2eSamePage === true;'), true, 'F5 reloaded the page');
-      assert.ok(await w.find('.launcher-update-overlay .hud-progress', 'DOWNLOADING'), 'the overlay stays');
-      await w.shot('8a-update-after-f5');
+        await pressKey(w, Key.F5);
+        await pressKey(w, Key.TAB);
+        await pressKey(w, Key.ENTER);
+        await sleep(1500);
+        assert.equal(await w.script('return window.__e2eSamePage === true;'), true, 'F5 reloaded the page');
+        assert.ok(await w.find('.launcher-update-overlay .hud-progress', 'DOWNLOADING'), 'the overlay stays');
+        await w.shot('8a-update-after-f5');
 
-      await w.waitForElement('.launcher-update-error',
-        'update signature verification failed — refusing to install', 60_000);
-      assert.equal(launcherDownloads(), before + 1, 'one launcher download');
-      await w.shot('8a-update-refused');
-      await w.click('.launcher-update-box .hud-btn', 'Cancel');
-      await w.waitForGone('.launcher-update-overlay');
-    } finally {
-      service.setFault('launcher', null);
+        await w.waitForElement(
+          '.launcher-update-error',
+          'update signature verification failed — refusing to install',
+          60_000,
+        );
+        assert.equal(launcherDownloads(), before + 1, 'one launcher download');
+        await w.shot('8a-update-refused');
+        await w.click('.launcher-update-box .hud-btn', 'Cancel');
+        await w.waitForGone('.launcher-update-overlay');
+      } finally {
+        service.setFault('launcher', null);
+        service.tamperSignature(false);
+        service.offerLauncherUpdate(false);
+        if (w) await close(w);
+        fs.rmSync(own.root, { recursive: true, force: true });
+      }
+    },
+  );
+
+  test(
+    '8. self-update through the prompt: a tampered signature is refused, then the signed build replaces the launcher',
+    FLOW,
+    async () => {
+      // The update replaces the executable it runs from: a copy in a folder of its own.
+      const installed = path.join(profile.root, 'Quorvalix Launcher', 'quorvalix-launcher');
+      fs.mkdirSync(path.dirname(installed), { recursive: true });
+      fs.copyFileSync(config.launcher, installed);
+      fs.chmodSync(installed, 0o755);
+      assert.ok(config.nextLauncher && config.secretKey, 'the demo build has a newer signed launcher');
+      service.offerLauncherUpdate(true);
+      service.tamperSignature(true);
+      service.setThrottle(LAUNCHER_THROTTLE);
+
+      const u = await open('self-update', installed);
+      const first = u.launcherPid();
+      await u.waitForElement(
+        '.launcher-update-alert',
+        `A new launcher version (${config.nextLauncherVersion}) is available.`,
+      );
+      await u.waitForElement('.titlebar-update-btn');
+      await u.shot('8-update-notice');
+
+      await recordProgressLabels(u, '.launcher-update-overlay');
+      await u.click('.titlebar-update-btn .hud-btn');
+      await u.waitForElement('.launcher-update-overlay .hud-progress', 'DOWNLOADING');
+      await u.waitFor('some of the launcher downloaded', async () =>
+        /^[1-9]\d?%$/.test((await u.text('.launcher-update-overlay .hud-progress__value')) ?? ''),
+      );
+      await u.shot('8-update-overlay');
+      await u.waitForElement(
+        '.launcher-update-error',
+        'update signature verification failed — refusing to install',
+        60_000,
+      );
+      assert.equal(
+        await u.text('.launcher-update-error'),
+        'update signature verification failed — refusing to install',
+      );
+      assert.deepEqual(await recordedLabels(u), ['DOWNLOADING'], 'no INSTALLING before a refusal');
+      await u.waitForElement('.launcher-update-box .hud-btn', 'Cancel');
+      await u.shot('8-update-refused');
+      assert.deepEqual(fs.readdirSync(profile.temporary), [], 'the refused download is deleted');
+      await u.click('.launcher-update-box .hud-btn', 'Cancel');
+      await u.waitForGone('.launcher-update-overlay');
+      await u.waitForElement('.titlebar-update-btn');
+
       service.tamperSignature(false);
-      service.offerLauncherUpdate(false);
-      if (w) await close(w);
-      fs.rmSync(own.root, { recursive: true, force: true });
-    }
-  });
-
-  test('8. self-update through the prompt: a tampered signature is refused, then the signed build replaces the launcher', FLOW, async () => {
-    // The update replaces the executable it runs from: a copy in a folder of its own.
-    const installed = path.join(profile.root, 'Quorvalix Launcher', 'quorvalix-launcher');
-    fs.mkdirSync(path.dirname(installed), { recursive: true });
-    fs.copyFileSync(config.launcher, installed);
-    fs.chmodSync(installed, 0o755);
-    assert.ok(config.nextLauncher && config.secretKey, 'the demo build has a newer signed launcher');
-    service.offerLauncherUpdate(true);
-    service.tamperSignature(true);
-    service.setThrottle(LAUNCHER_THROTTLE);
-
-    const u = await open('self-update', installed);
-    const first = u.launcherPid();
-    await u.waitForElement('.launcher-update-alert', `A new launcher version (${config.nextLauncherVersion}) is available.`);
-    await u.waitForElement('.titlebar-update-btn');
-    await u.shot('8-update-notice');
-
-    await recordProgressLabels(u, '.launcher-update-overlay');
-    await u.click('.titlebar-update-btn .hud-btn');
-    await u.waitForElement('.launcher-update-overlay .hud-progress', 'DOWNLOADING');
-    await u.waitFor('some of the launcher downloaded', async () =>
-      /^[1-9]\d?%$/.test(await u.text('.launcher-update-overlay .hud-progress__value') ?? ''));
-    await u.shot('8-update-overlay');
-    await u.waitForElement('.launcher-update-error',
-      'update signature verification failed — refusing to install', 60_000);
-    assert.equal(await u.text('.launcher-update-error'), 'update signature verification failed — refusing to install');
-    assert.deepEqual(await recordedLabels(u), ['DOWNLOADING'], 'no INSTALLING before a refusal');
-    await u.waitForElement('.launcher-update-box .hud-btn', 'Cancel');
-    await u.shot('8-update-refused');
-    assert.deepEqual(fs.readdirSync(profile.temporary), [], 'the refused download is deleted');
-    await u.click('.launcher-update-box .hud-btn', 'Cancel');
-    await u.waitForGone('.launcher-update-overlay');
-    await u.waitForElement('.titlebar-update-btn');
-
-    service.tamperSignature(false);
-    await u.click('.titlebar-update-btn .hud-btn');
-    const { updated } = await waitForHandOver(installed, first);
-    assert.equal(isAlive(first), false, 'the old launcher has quit');
-    assert.equal(updated.length, 1, 'one launcher runs from the old path');
-    updatedLauncher = updated[0];
-    assert.ok(fs.readFileSync(installed).equals(fs.readFileSync(config.nextLauncher)), 'the old path holds the newer build');
-    assert.deepEqual(commandLineOf(updatedLauncher), [installed], 'started as a player starts it');
-    const window = await findWindow(updatedLauncher);
-    await windowShot(window, shots, '8-updated-launcher');
-    await sleep(5000); // its start-up checks and the presence socket answer
-    await windowShot(window, shots, '8-updated-launcher');
-    sessions.delete(u);
-    await u.close();
-  });
+      await u.click('.titlebar-update-btn .hud-btn');
+      const { updated } = await waitForHandOver(installed, first);
+      assert.equal(isAlive(first), false, 'the old launcher has quit');
+      assert.equal(updated.length, 1, 'one launcher runs from the old path');
+      updatedLauncher = updated[0];
+      assert.ok(
+        fs.readFileSync(installed).equals(fs.readFileSync(config.nextLauncher)),
+        'the old path holds the newer build',
+      );
+      assert.deepEqual(commandLineOf(updatedLauncher), [installed], 'started as a player starts it');
+      const window = await findWindow(updatedLauncher);
+      await windowShot(window, shots, '8-updated-launcher');
+      await sleep(5000); // its start-up checks and the presence socket answer
+      await windowShot(window, shots, '8-updated-launcher');
+      sessions.delete(u);
+      await u.close();
+    },
+  );
 });

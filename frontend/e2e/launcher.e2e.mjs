@@ -107,14 +107,23 @@ function registerTestBrowser(profile) {
   fs.mkdirSync(applications, { recursive: true });
   fs.writeFileSync(
     path.join(applications, 'quorvalix-test-browser.desktop'),
-    ['[Desktop Entry]', 'Type=Application', 'Name=Test browser', `Exec=${opener} %u`,
-      'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;', ''].join('\n'),
+    [
+      '[Desktop Entry]',
+      'Type=Application',
+      'Name=Test browser',
+      `Exec=${opener} %u`,
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;',
+      '',
+    ].join('\n'),
   );
   fs.mkdirSync(path.join(profile, 'config'), { recursive: true });
   fs.writeFileSync(
     path.join(profile, 'config', 'mimeapps.list'),
-    ['[Default Applications]', ...['http', 'https', 'mailto'].map(
-      (scheme) => `x-scheme-handler/${scheme}=quorvalix-test-browser.desktop`), ''].join('\n'),
+    [
+      '[Default Applications]',
+      ...['http', 'https', 'mailto'].map((scheme) => `x-scheme-handler/${scheme}=quorvalix-test-browser.desktop`),
+      '',
+    ].join('\n'),
   );
 }
 
@@ -240,48 +249,54 @@ describe('launcher window driven by WebKitWebDriver', () => {
   let driver = null;
   let launcherWindow = null; // X window id, found by the frameless check
 
-  before(async () => {
-    const server = await startDriver();
-    driver = await within(
-      15_000,
-      'new session',
-      new Builder()
-        .disableEnvironmentOverrides() // SELENIUM_REMOTE_URL and friends must not redirect this run
-        .usingServer(server)
-        .withCapabilities({
-          browserName: 'quorvalix-launcher', // the launcher's program name, which it reports to WebKit
-          'webkitgtk:browserOptions': { binary, args: ['--automation'] },
-        })
-        .build(),
-    );
-    rememberTree();
-    await driver.manage().setTimeouts({ script: 10_000 });
-    // The session is up before the page has loaded; scripts may fail while it is still loading.
-    await driver.wait(
-      async () => {
-        try {
-          return await driver.executeScript(
-            "return document.readyState === 'complete' && typeof window.quorvalix === 'object';",
-          );
-        } catch {
-          return false;
-        }
-      },
-      15_000,
-      'the launcher page did not finish loading with window.quorvalix installed',
-    );
-  }, { timeout: 30_000 });
+  before(
+    async () => {
+      const server = await startDriver();
+      driver = await within(
+        15_000,
+        'new session',
+        new Builder()
+          .disableEnvironmentOverrides() // SELENIUM_REMOTE_URL and friends must not redirect this run
+          .usingServer(server)
+          .withCapabilities({
+            browserName: 'quorvalix-launcher', // the launcher's program name, which it reports to WebKit
+            'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+          })
+          .build(),
+      );
+      rememberTree();
+      await driver.manage().setTimeouts({ script: 10_000 });
+      // The session is up before the page has loaded; scripts may fail while it is still loading.
+      await driver.wait(
+        async () => {
+          try {
+            return await driver.executeScript(
+              "return document.readyState === 'complete' && typeof window.quorvalix === 'object';",
+            );
+          } catch {
+            return false;
+          }
+        },
+        15_000,
+        'the launcher page did not finish loading with window.quorvalix installed',
+      );
+    },
+    { timeout: 30_000 },
+  );
 
-  after(async () => {
-    try {
-      if (driver) await within(5000, 'closing the session', driver.quit());
-    } catch (error) {
-      console.error(`launcher.e2e: ${error.message}`);
-    } finally {
-      await stopDriver();
-      if (started.profile) fs.rmSync(started.profile, { recursive: true, force: true });
-    }
-  }, { timeout: 15_000 });
+  after(
+    async () => {
+      try {
+        if (driver) await within(5000, 'closing the session', driver.quit());
+      } catch (error) {
+        console.error(`launcher.e2e: ${error.message}`);
+      } finally {
+        await stopDriver();
+        if (started.profile) fs.rmSync(started.profile, { recursive: true, force: true });
+      }
+    },
+    { timeout: 15_000 },
+  );
 
   test('the session drives the launcher’s own page, not a fresh view', CHECK_LIMIT, async () => {
     assert.match(await driver.getCurrentUrl(), /^app:\/\/main\//);
@@ -320,26 +335,35 @@ describe('launcher window driven by WebKitWebDriver', () => {
     assert.equal((await callBridge(driver, 'App', 'GetLauncherVersion', [])).value, VERSION);
   });
 
-  test('runtime.BrowserOpenURL hands web addresses to the default browser and refuses others', CHECK_LIMIT, async () => {
-    const address = 'https://example.com/notes?tab=1&x=y';
-    assert.deepEqual(await callBridge(driver, 'runtime', 'BrowserOpenURL', [address]),
-      { settled: 'resolved', value: null });
-    const log = openedLog(started.profile);
-    await driver.wait(async () => fs.existsSync(log), 5000, 'the default browser was not started');
-    assert.equal(fs.readFileSync(log, 'utf8'), `${address}\n`);
+  test(
+    'runtime.BrowserOpenURL hands web addresses to the default browser and refuses others',
+    CHECK_LIMIT,
+    async () => {
+      const address = 'https://example.com/notes?tab=1&x=y';
+      assert.deepEqual(await callBridge(driver, 'runtime', 'BrowserOpenURL', [address]), {
+        settled: 'resolved',
+        value: null,
+      });
+      const log = openedLog(started.profile);
+      await driver.wait(async () => fs.existsSync(log), 5000, 'the default browser was not started');
+      assert.equal(fs.readFileSync(log, 'utf8'), `${address}\n`);
 
-    for (const refused of ['file:///etc/passwd', 'javascript:alert(1)']) {
-      const outcome = await callBridge(driver, 'runtime', 'BrowserOpenURL', [refused]);
-      assert.equal(outcome.settled, 'rejected', refused);
-      assert.match(outcome.reason, /^refusing to open /, refused);
-    }
-    assert.equal(fs.readFileSync(log, 'utf8'), `${address}\n`);
-  });
+      for (const refused of ['file:///etc/passwd', 'javascript:alert(1)']) {
+        const outcome = await callBridge(driver, 'runtime', 'BrowserOpenURL', [refused]);
+        assert.equal(outcome.settled, 'rejected', refused);
+        assert.match(outcome.reason, /^refusing to open /, refused);
+      }
+      assert.equal(fs.readFileSync(log, 'utf8'), `${address}\n`);
+    },
+  );
 
-  test('the page sees the user\'s preferred languages in order', CHECK_LIMIT, async () => {
+  test("the page sees the user's preferred languages in order", CHECK_LIMIT, async () => {
     // WebKit shows the page only the first one; the environment record carries the whole list.
     const first = await driver.executeScript('return navigator.languages;');
-    assert.deepEqual(first.map((tag) => tag.toLowerCase()), ['it']);
+    assert.deepEqual(
+      first.map((tag) => tag.toLowerCase()),
+      ['it'],
+    );
     const environment = await callBridge(driver, 'runtime', 'Environment', []);
     assert.deepEqual(environment.value?.languages, ['it', 'fr-CA', 'de-DE']);
   });
@@ -361,19 +385,26 @@ describe('launcher window driven by WebKitWebDriver', () => {
     launcherWindow = id;
 
     const sizeHints = await xprop(id, 'WM_NORMAL_HINTS');
-    const size = (kind) => sizeHints.match(new RegExp(`${kind} size: (\\d+) by (\\d+)`))?.slice(1).map(Number);
+    const size = (kind) =>
+      sizeHints
+        .match(new RegExp(`${kind} size: (\\d+) by (\\d+)`))
+        ?.slice(1)
+        .map(Number);
     assert.deepEqual(size('minimum'), [WIDTH, HEIGHT], sizeHints);
     assert.deepEqual(size('maximum'), [WIDTH, HEIGHT], sizeHints);
 
     // flags, functions, decorations, input mode, status
     const motif = await xprop(id, '_MOTIF_WM_HINTS');
-    const fields = motif.split('=')[1]?.split(',').map((field) => Number(field.trim()));
+    const fields = motif
+      .split('=')[1]
+      ?.split(',')
+      .map((field) => Number(field.trim()));
     assert.ok(fields && fields.length >= 3, `no Motif hints: ${motif}`);
     assert.ok(fields[0] & 0x2, `decorations flag unset: ${motif}`);
     assert.equal(fields[2], 0, `decorations: ${motif}`);
   });
 
-  test('the page shows its chrome in the language chosen from the shell\'s list', CHECK_LIMIT, async () => {
+  test("the page shows its chrome in the language chosen from the shell's list", CHECK_LIMIT, async () => {
     // The first preferred language ("it") is supported, so the sidebar speaks Italian.
     const names = await driver.wait(
       async () => {
@@ -394,7 +425,10 @@ describe('launcher window driven by WebKitWebDriver', () => {
     assert.ok(launcherWindow, 'the launcher window was not found');
     const where = async () => {
       const { stdout } = await run('xdotool', ['getwindowgeometry', launcherWindow], { timeout: 5000 });
-      return stdout.match(/Position: (-?\d+),(-?\d+)/).slice(1).map(Number);
+      return stdout
+        .match(/Position: (-?\d+),(-?\d+)/)
+        .slice(1)
+        .map(Number);
     };
     const xdotool = (...args) => run('xdotool', args.map(String), { timeout: 5000 });
     const dragFrom = async (dx, dy) => {
@@ -439,7 +473,10 @@ describe('launcher window driven by WebKitWebDriver', () => {
     // Bottom corners: the sidebar's fill at the left; the darkened edge of the main area at the right.
     assert.deepEqual(pixelAt(image, 2, height - 3), SIDEBAR, `${file}: bottom-left`);
     const bottomRight = pixelAt(image, width - 3, height - 3);
-    assert.ok(bottomRight.every((value) => value < 0x30), `${file}: bottom-right ${bottomRight}`);
+    assert.ok(
+      bottomRight.every((value) => value < 0x30),
+      `${file}: bottom-right ${bottomRight}`,
+    );
     assert.ok(standingOut > 500, `${file}: only ${standingOut} pixels stand out from the background`);
   });
 });

@@ -18,7 +18,16 @@ import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 import { startReleaseService } from '../../tools/release-service/service.mjs';
 import { Session, makeProfile } from './session.mjs';
-import { commandLineOf, isAlive, isApplyProcess, parentOf, processesOf, signal, sleep, waitForHandOver } from './support.mjs';
+import {
+  commandLineOf,
+  isAlive,
+  isApplyProcess,
+  parentOf,
+  processesOf,
+  signal,
+  sleep,
+  waitForHandOver,
+} from './support.mjs';
 
 const run = promisify(execFile);
 const OVERALL_LIMIT_MS = 8 * 60_000;
@@ -78,7 +87,8 @@ async function close(session) {
 
 /** The launcher asset downloads the service has seen (after its first `from` requests), by name. */
 function launcherDownloads(from = 0) {
-  return service.requests.slice(from)
+  return service.requests
+    .slice(from)
     .map((line) => line.match(/^GET \/_objects\/launcher\/[^/]+\/(.+)$/)?.[1])
     .filter(Boolean)
     .map(decodeURIComponent);
@@ -94,40 +104,52 @@ async function checkDesktopEntry(entry, program) {
   fs.accessSync(program, fs.constants.X_OK);
 }
 
-test('a per-user install updates itself through the prompt and runs again from the same path', { timeout: 240_000 }, async () => {
-  const profile = makeProfile('user-install');
-  cleanups.push(() => fs.rmSync(profile.root, { recursive: true, force: true }));
-  const prefix = path.join(profile.home, '.local');
-  await run('cmake', ['--install', build, '--prefix', prefix]);
-  const installed = path.join(prefix, 'bin', 'quorvalix-launcher');
-  const entry = path.join(prefix, 'share', 'applications', 'quorvalix-launcher.desktop');
-  await checkDesktopEntry(entry, installed);
-  for (const size of [16, 32, 48, 256]) {
-    fs.accessSync(path.join(prefix, 'share', 'icons', 'hicolor', `${size}x${size}`, 'apps', 'quorvalix-launcher.png'));
-  }
+test(
+  'a per-user install updates itself through the prompt and runs again from the same path',
+  { timeout: 240_000 },
+  async () => {
+    const profile = makeProfile('user-install');
+    cleanups.push(() => fs.rmSync(profile.root, { recursive: true, force: true }));
+    const prefix = path.join(profile.home, '.local');
+    await run('cmake', ['--install', build, '--prefix', prefix]);
+    const installed = path.join(prefix, 'bin', 'quorvalix-launcher');
+    const entry = path.join(prefix, 'share', 'applications', 'quorvalix-launcher.desktop');
+    await checkDesktopEntry(entry, installed);
+    for (const size of [16, 32, 48, 256]) {
+      fs.accessSync(
+        path.join(prefix, 'share', 'icons', 'hicolor', `${size}x${size}`, 'apps', 'quorvalix-launcher.png'),
+      );
+    }
 
-  const s = await open({ binary: installed, profile, name: 'user-install' });
-  const first = s.launcherPid();
-  await s.waitForElement('.launcher-update-alert', `A new launcher version (${config.nextLauncherVersion}) is available.`);
-  await s.shot('user-install-notice');
-  await s.click('.titlebar-update-btn .hud-btn');
+    const s = await open({ binary: installed, profile, name: 'user-install' });
+    const first = s.launcherPid();
+    await s.waitForElement(
+      '.launcher-update-alert',
+      `A new launcher version (${config.nextLauncherVersion}) is available.`,
+    );
+    await s.shot('user-install-notice');
+    await s.click('.titlebar-update-btn .hud-btn');
 
-  const { updated } = await waitForHandOver(installed, first);
-  cleanups.push(() => updated.forEach((pid) => signal(pid, 'SIGKILL')));
-  sessions.delete(s);
-  await s.close();
-  assert.equal(isAlive(first), false, 'the old launcher has quit');
-  assert.equal(updated.length, 1, 'one launcher runs from the installed path');
-  assert.deepEqual(commandLineOf(updated[0]), [installed], 'started as a player starts it');
-  assert.ok(fs.readFileSync(installed).equals(fs.readFileSync(config.nextLauncher)), 'the installed path holds the newer build');
-  assert.deepEqual(fs.readdirSync(profile.temporary), [], 'the download was moved into place');
-  // The Linux build takes its own asset of a release that carries both editions.
-  assert.deepEqual(launcherDownloads().sort(), [LINUX_ASSET, `${LINUX_ASSET}.sig`]);
-  assert.ok(!launcherDownloads().some((name) => name.startsWith(WINDOWS_ASSET)));
-  await checkDesktopEntry(entry, installed);
-  await sleep(2000);
-  assert.ok(isAlive(updated[0]), 'the new launcher keeps running');
-});
+    const { updated } = await waitForHandOver(installed, first);
+    cleanups.push(() => updated.forEach((pid) => signal(pid, 'SIGKILL')));
+    sessions.delete(s);
+    await s.close();
+    assert.equal(isAlive(first), false, 'the old launcher has quit');
+    assert.equal(updated.length, 1, 'one launcher runs from the installed path');
+    assert.deepEqual(commandLineOf(updated[0]), [installed], 'started as a player starts it');
+    assert.ok(
+      fs.readFileSync(installed).equals(fs.readFileSync(config.nextLauncher)),
+      'the installed path holds the newer build',
+    );
+    assert.deepEqual(fs.readdirSync(profile.temporary), [], 'the download was moved into place');
+    // The Linux build takes its own asset of a release that carries both editions.
+    assert.deepEqual(launcherDownloads().sort(), [LINUX_ASSET, `${LINUX_ASSET}.sig`]);
+    assert.ok(!launcherDownloads().some((name) => name.startsWith(WINDOWS_ASSET)));
+    await checkDesktopEntry(entry, installed);
+    await sleep(2000);
+    assert.ok(isAlive(updated[0]), 'the new launcher keeps running');
+  },
+);
 
 /** Whether `name` is installed as a Debian package here. */
 async function packageInstalled(name) {
@@ -139,63 +161,71 @@ async function packageInstalled(name) {
   }
 }
 
-test('the installed package refuses the update for an ordinary user, at once and only when asked', { timeout: 300_000 }, async (t) => {
-  if (process.getuid() !== 0) return t.skip('installing the package and making a user need root');
-  if (await packageInstalled(PACKAGE)) return t.skip(`${PACKAGE} is installed on this machine already; left alone`);
+test(
+  'the installed package refuses the update for an ordinary user, at once and only when asked',
+  { timeout: 300_000 },
+  async (t) => {
+    if (process.getuid() !== 0) return t.skip('installing the package and making a user need root');
+    if (await packageInstalled(PACKAGE)) return t.skip(`${PACKAGE} is installed on this machine already; left alone`);
 
-  const requestsBefore = service.requests.length;
-  const profile = makeProfile('packaged');
-  cleanups.push(() => fs.rmSync(profile.root, { recursive: true, force: true }));
-  const out = path.join(profile.root, 'package');
-  await run('cpack', ['--config', path.join(build, 'CPackConfig.cmake'), '-G', 'DEB', '-B', out]);
-  const [deb] = fs.readdirSync(out).filter((name) => name.endsWith('.deb'));
-  await run('dpkg', ['--install', path.join(out, deb)]);
-  cleanups.push(() => run('dpkg', ['--purge', PACKAGE]).catch(() => {}));
-  const installed = '/usr/bin/quorvalix-launcher';
+    const requestsBefore = service.requests.length;
+    const profile = makeProfile('packaged');
+    cleanups.push(() => fs.rmSync(profile.root, { recursive: true, force: true }));
+    const out = path.join(profile.root, 'package');
+    await run('cpack', ['--config', path.join(build, 'CPackConfig.cmake'), '-G', 'DEB', '-B', out]);
+    const [deb] = fs.readdirSync(out).filter((name) => name.endsWith('.deb'));
+    await run('dpkg', ['--install', path.join(out, deb)]);
+    cleanups.push(() => run('dpkg', ['--purge', PACKAGE]).catch(() => {}));
+    const installed = '/usr/bin/quorvalix-launcher';
 
-  // A player's account: an ordinary user owning the profile, with access to the test's display.
-  const userName = `qvx-e2e-${process.pid}`;
-  await run('useradd', ['--no-create-home', '--home-dir', profile.home, '--shell', '/usr/sbin/nologin', userName]);
-  cleanups.push(() => run('userdel', [userName]).catch(() => {}));
-  const uid = Number((await run('id', ['-u', userName])).stdout);
-  const gid = Number((await run('id', ['-g', userName])).stdout);
-  const env = {};
-  if (process.env.XAUTHORITY) {
-    env.XAUTHORITY = path.join(profile.root, 'Xauthority');
-    fs.copyFileSync(process.env.XAUTHORITY, env.XAUTHORITY);
-  }
-  await run('chown', ['-R', `${uid}:${gid}`, profile.root]);
-  fs.chmodSync(profile.root, 0o755);
-  const user = { uid, gid };
+    // A player's account: an ordinary user owning the profile, with access to the test's display.
+    const userName = `qvx-e2e-${process.pid}`;
+    await run('useradd', ['--no-create-home', '--home-dir', profile.home, '--shell', '/usr/sbin/nologin', userName]);
+    cleanups.push(() => run('userdel', [userName]).catch(() => {}));
+    const uid = Number((await run('id', ['-u', userName])).stdout);
+    const gid = Number((await run('id', ['-g', userName])).stdout);
+    const env = {};
+    if (process.env.XAUTHORITY) {
+      env.XAUTHORITY = path.join(profile.root, 'Xauthority');
+      fs.copyFileSync(process.env.XAUTHORITY, env.XAUTHORITY);
+    }
+    await run('chown', ['-R', `${uid}:${gid}`, profile.root]);
+    fs.chmodSync(profile.root, 0o755);
+    const user = { uid, gid };
 
-  const s = await open({ binary: installed, profile, name: 'packaged', env, user });
-  const launcher = s.launcherPid();
-  assert.ok(launcher, 'the packaged launcher runs');
-  assert.equal(fs.statSync(`/proc/${launcher}`).uid, uid, 'as the ordinary user');
-  // Automatic updates on, as the settings page stores them; then the page starts afresh (F5).
-  await s.script("localStorage.setItem('quorvalix.autoUpdate', 'true');");
-  await s.driver.navigate().refresh();
-  const refusal = `cannot update the launcher at ${installed}: this user may not change its folder /usr/bin; ` +
-    "a launcher installed there is updated by the system's package manager (or install it for this user under ~/.local)";
-  // The launcher check already tells the page that this install cannot update itself: no automatic
-  // attempt at all, the update is announced and the title-bar button stays.
-  await s.waitForElement('.titlebar-update-btn', undefined, 30_000);
-  await sleep(3000);
-  assert.equal(await s.find('.launcher-update-overlay'), null, 'no automatic attempt');
-  await s.shot('packaged-not-started');
-  // A click fails at once with the reason and what to do.
-  await s.click('.titlebar-update-btn .hud-btn');
-  await s.waitForElement('.launcher-update-error', refusal, 15_000);
-  assert.equal(await s.text('.launcher-update-error'), refusal);
-  await s.shot('packaged-refused-by-hand');
-  await s.click('.launcher-update-box .hud-btn', 'Cancel');
-  await s.waitForGone('.launcher-update-overlay');
+    const s = await open({ binary: installed, profile, name: 'packaged', env, user });
+    const launcher = s.launcherPid();
+    assert.ok(launcher, 'the packaged launcher runs');
+    assert.equal(fs.statSync(`/proc/${launcher}`).uid, uid, 'as the ordinary user');
+    // Automatic updates on, as the settings page stores them; then the page starts afresh (F5).
+    await s.script("localStorage.setItem('quorvalix.autoUpdate', 'true');");
+    await s.driver.navigate().refresh();
+    const refusal =
+      `cannot update the launcher at ${installed}: this user may not change its folder /usr/bin; ` +
+      "a launcher installed there is updated by the system's package manager (or install it for this user under ~/.local)";
+    // The launcher check already tells the page that this install cannot update itself: no automatic
+    // attempt at all, the update is announced and the title-bar button stays.
+    await s.waitForElement('.titlebar-update-btn', undefined, 30_000);
+    await sleep(3000);
+    assert.equal(await s.find('.launcher-update-overlay'), null, 'no automatic attempt');
+    await s.shot('packaged-not-started');
+    // A click fails at once with the reason and what to do.
+    await s.click('.titlebar-update-btn .hud-btn');
+    await s.waitForElement('.launcher-update-error', refusal, 15_000);
+    assert.equal(await s.text('.launcher-update-error'), refusal);
+    await s.shot('packaged-refused-by-hand');
+    await s.click('.launcher-update-box .hud-btn', 'Cancel');
+    await s.waitForGone('.launcher-update-overlay');
 
-  assert.deepEqual(launcherDownloads(requestsBefore), [], 'nothing was downloaded');
-  assert.deepEqual(processesOf(installed).filter(isApplyProcess), [], 'no apply process');
-  assert.deepEqual(processesOf(installed).filter((pid) => pid !== launcher && parentOf(pid) !== launcher), [],
-    'no second launcher');
-  assert.ok(isAlive(launcher), 'the launcher keeps running');
-  assert.deepEqual(fs.readdirSync(profile.temporary), [], 'no temporary file');
-  await close(s);
-});
+    assert.deepEqual(launcherDownloads(requestsBefore), [], 'nothing was downloaded');
+    assert.deepEqual(processesOf(installed).filter(isApplyProcess), [], 'no apply process');
+    assert.deepEqual(
+      processesOf(installed).filter((pid) => pid !== launcher && parentOf(pid) !== launcher),
+      [],
+      'no second launcher',
+    );
+    assert.ok(isAlive(launcher), 'the launcher keeps running');
+    assert.deepEqual(fs.readdirSync(profile.temporary), [], 'no temporary file');
+    await close(s);
+  },
+);

@@ -18,7 +18,16 @@ import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 import { Builder } from 'selenium-webdriver';
 import {
-  commandLineOf, freePort, isAlive, killTreesAndWait, parentOf, processesOf, signal, sleep, waitForHandOver, within,
+  commandLineOf,
+  freePort,
+  isAlive,
+  killTreesAndWait,
+  parentOf,
+  processesOf,
+  signal,
+  sleep,
+  waitForHandOver,
+  within,
 } from './support.mjs';
 
 const WEBDRIVER = '/usr/bin/WebKitWebDriver';
@@ -26,8 +35,10 @@ const OVERALL_LIMIT_MS = 120_000;
 
 const [firstArg, nextArg, signToolArg, secretArg, artifactsArg] = process.argv.slice(2);
 if (!artifactsArg || !process.env.DISPLAY) {
-  console.error('usage: node self-update.e2e.mjs <launcher> <newer launcher> <quorvalix-sign> ' +
-                '<secret key> <artifacts folder>  (under an X server)');
+  console.error(
+    'usage: node self-update.e2e.mjs <launcher> <newer launcher> <quorvalix-sign> ' +
+      '<secret key> <artifacts folder>  (under an X server)',
+  );
   process.exit(2);
 }
 const artifacts = path.resolve(artifactsArg);
@@ -59,8 +70,11 @@ const release = path.join(work, 'release');
 fs.mkdirSync(release);
 const newer = fs.readFileSync(path.resolve(nextArg));
 fs.writeFileSync(path.join(release, 'quorvalix-launcher-linux-x86_64'), newer);
-await promisify(execFile)(path.resolve(signToolArg),
-  ['sign', path.resolve(secretArg), path.join(release, 'quorvalix-launcher-linux-x86_64')]);
+await promisify(execFile)(path.resolve(signToolArg), [
+  'sign',
+  path.resolve(secretArg),
+  path.join(release, 'quorvalix-launcher-linux-x86_64'),
+]);
 
 fs.mkdirSync(path.dirname(installed));
 fs.copyFileSync(path.resolve(firstArg), installed);
@@ -77,13 +91,18 @@ before(async () => {
     const base = `http://127.0.0.1:${started.server.address().port}`;
     if (request.url.endsWith('/releases')) {
       response.setHeader('Content-Type', 'application/json');
-      response.end(JSON.stringify([{
-        tag_name: 'v99.0.0',
-        html_url: `${base}/release`,
-        assets: ['quorvalix-launcher-linux-x86_64', 'quorvalix-launcher-linux-x86_64.sig'].map((name) => ({
-          name, browser_download_url: `${base}/download/${name}`,
-        })),
-      }]));
+      response.end(
+        JSON.stringify([
+          {
+            tag_name: 'v99.0.0',
+            html_url: `${base}/release`,
+            assets: ['quorvalix-launcher-linux-x86_64', 'quorvalix-launcher-linux-x86_64.sig'].map((name) => ({
+              name,
+              browser_download_url: `${base}/download/${name}`,
+            })),
+          },
+        ]),
+      );
     } else if (request.url.startsWith('/download/')) {
       const file = path.join(release, path.basename(request.url));
       response.setHeader('Content-Type', 'application/octet-stream');
@@ -121,19 +140,24 @@ before(async () => {
     if (tries > 100) throw new Error('WebKitWebDriver did not start');
     await sleep(100);
   }
-  driver = await within(20_000, 'new session', new Builder()
-    .disableEnvironmentOverrides()
-    .usingServer(server)
-    .withCapabilities({
-      browserName: 'quorvalix-launcher',
-      'webkitgtk:browserOptions': { binary: installed, args: ['--automation'] },
-    })
-    .build());
+  driver = await within(
+    20_000,
+    'new session',
+    new Builder()
+      .disableEnvironmentOverrides()
+      .usingServer(server)
+      .withCapabilities({
+        browserName: 'quorvalix-launcher',
+        'webkitgtk:browserOptions': { binary: installed, args: ['--automation'] },
+      })
+      .build(),
+  );
   await driver.manage().setTimeouts({ script: 60_000 });
   await driver.wait(async () => {
     try {
       return await driver.executeScript(
-        "return document.readyState === 'complete' && typeof window.quorvalix === 'object';");
+        "return document.readyState === 'complete' && typeof window.quorvalix === 'object';",
+      );
     } catch {
       return false;
     }
@@ -153,28 +177,36 @@ test('the running launcher replaces itself with the newer release and starts it'
 
   const check = await driver.executeAsyncScript(
     `const done = arguments[0];
-     window.quorvalix.call('App', 'GetLauncherVersionCheck', []).then(done, (e) => done(String(e)));`);
+     window.quorvalix.call('App', 'GetLauncherVersionCheck', []).then(done, (e) => done(String(e)));`,
+  );
   assert.equal(check.latestVersion, '99.0.0');
   assert.equal(check.updateAvailable, true);
 
   // The shell quits as soon as the apply process is started, so the answer may never come back.
-  driver.executeAsyncScript(
-    `const done = arguments[0];
-     window.quorvalix.call('App', 'UpdateLauncher', []).then(done, (e) => done(String(e)));`)
-    .then((answer) => console.log(`UpdateLauncher answered: ${JSON.stringify(answer)}`),
-      () => {});
+  driver
+    .executeAsyncScript(
+      `const done = arguments[0];
+     window.quorvalix.call('App', 'UpdateLauncher', []).then(done, (e) => done(String(e)));`,
+    )
+    .then(
+      (answer) => console.log(`UpdateLauncher answered: ${JSON.stringify(answer)}`),
+      () => {},
+    );
 
   const { updated, apply } = await waitForHandOver(installed, first, 60_000);
   for (const pid of [...updated, ...apply]) started.launchers.add(pid);
-  const seen = JSON.stringify(processesOf(installed).map(
-    (pid) => ({ pid, parent: parentOf(pid), commandLine: commandLineOf(pid) })));
+  const seen = JSON.stringify(
+    processesOf(installed).map((pid) => ({ pid, parent: parentOf(pid), commandLine: commandLineOf(pid) })),
+  );
   assert.equal(isAlive(first), false, `the first launcher has quit; running: ${seen}`);
   assert.deepEqual(apply, [], `the apply process has ended; running: ${seen}`);
   assert.equal(updated.length, 1, `one launcher runs from the old path; running: ${seen}`);
   assert.ok(fs.readFileSync(installed).equals(newer), 'the old path holds the newer build');
   assert.deepEqual(fs.readdirSync(temporary), [], 'the download was moved into place');
-  assert.deepEqual(requests.filter((url) => url.startsWith('/download/')).sort(),
-    ['/download/quorvalix-launcher-linux-x86_64', '/download/quorvalix-launcher-linux-x86_64.sig']);
+  assert.deepEqual(requests.filter((url) => url.startsWith('/download/')).sort(), [
+    '/download/quorvalix-launcher-linux-x86_64',
+    '/download/quorvalix-launcher-linux-x86_64.sig',
+  ]);
 
   // Still running a moment later: it started as a normal launcher, not just briefly.
   await sleep(2000);

@@ -97,20 +97,29 @@ export class Session {
       if (tries > 100) throw new Error('WebKitWebDriver did not start');
       await sleep(100);
     }
-    this.driver = await within(30_000, 'new session', new Builder()
-      .disableEnvironmentOverrides()
-      .usingServer(server)
-      .withCapabilities({
-        browserName: 'quorvalix-launcher',
-        'webkitgtk:browserOptions': { binary: this.binary, args: ['--automation'] },
-      })
-      .build());
+    this.driver = await within(
+      30_000,
+      'new session',
+      new Builder()
+        .disableEnvironmentOverrides()
+        .usingServer(server)
+        .withCapabilities({
+          browserName: 'quorvalix-launcher',
+          'webkitgtk:browserOptions': { binary: this.binary, args: ['--automation'] },
+        })
+        .build(),
+    );
     this.rememberProcesses();
     await this.driver.manage().setTimeouts({ script: 60_000 });
-    await this.waitFor('the page to load', () =>
-      this.driver.executeScript(
-        "return document.readyState === 'complete' && typeof window.quorvalix === 'object' && " +
-        "!!document.querySelector('nav.sidebar');"), 30_000);
+    await this.waitFor(
+      'the page to load',
+      () =>
+        this.driver.executeScript(
+          "return document.readyState === 'complete' && typeof window.quorvalix === 'object' && " +
+            "!!document.querySelector('nav.sidebar');",
+        ),
+      30_000,
+    );
   }
 
   rememberProcesses() {
@@ -180,7 +189,9 @@ export class Session {
       // the page is gone
     }
     await this.shot(`FAILED-${what.replace(/[^a-z0-9]+/gi, '-').slice(0, 60)}`).catch(() => {});
-    throw new Error(`waited ${timeout} ms for ${what}; last: ${JSON.stringify(last)}; page: ${JSON.stringify(visible)}`);
+    throw new Error(
+      `waited ${timeout} ms for ${what}; last: ${JSON.stringify(last)}; page: ${JSON.stringify(visible)}`,
+    );
   }
 
   /** Waits until an element matching `selector` (and holding `text`, when given) is shown. */
@@ -189,8 +200,11 @@ export class Session {
   }
 
   waitForGone(selector, text, timeout) {
-    return this.waitFor(`${selector}${text ? ` "${text}"` : ''} to go`,
-      async () => !(await this.find(selector, text)), timeout);
+    return this.waitFor(
+      `${selector}${text ? ` "${text}"` : ''} to go`,
+      async () => !(await this.find(selector, text)),
+      timeout,
+    );
   }
 
   /** The first shown element matching `selector` whose text holds `text` (when given), or null. */
@@ -204,7 +218,9 @@ export class Session {
          const label = element.getAttribute('aria-label') ?? '';
          return element.textContent.includes(text) || label === text;
        }) ?? null;`,
-      selector, text ?? null);
+      selector,
+      text ?? null,
+    );
   }
 
   async click(selector, text) {
@@ -218,7 +234,8 @@ export class Session {
       `return [...document.querySelectorAll(arguments[0])]
          .filter((element) => { const box = element.getBoundingClientRect(); return box.width > 0 || box.height > 0; })
          .map((element) => element.textContent.trim());`,
-      selector);
+      selector,
+    );
   }
 
   async text(selector) {
@@ -232,7 +249,10 @@ export class Session {
        window.quorvalix.call(service, name, args).then(
          (value) => done({ settled: 'resolved', value }),
          (reason) => done({ settled: 'rejected', reason: String(reason) }));`,
-      service, name, args);
+      service,
+      name,
+      args,
+    );
   }
 
   async navigate(pageLabel) {
@@ -262,8 +282,9 @@ export class Session {
 export async function findWindow(pid, title = TITLE) {
   for (let tries = 0; tries < 50; tries++) {
     try {
-      const { stdout } = await run('xdotool', ['search', '--all', '--pid', String(pid), '--name', `^${title}$`],
-        { timeout: 5000 });
+      const { stdout } = await run('xdotool', ['search', '--all', '--pid', String(pid), '--name', `^${title}$`], {
+        timeout: 5000,
+      });
       const [id] = stdout.split(/\s+/).filter(Boolean);
       if (id) return id;
     } catch {
@@ -291,8 +312,9 @@ export async function windowShot(id, folder, name, timeout = 20_000) {
   for (;;) {
     try {
       await run('import', ['-window', id, file], { timeout: 10_000 });
-      const { stdout } = await run('convert', [file, '-format', '%[fx:standard_deviation]', 'info:'],
-        { timeout: 10_000 });
+      const { stdout } = await run('convert', [file, '-format', '%[fx:standard_deviation]', 'info:'], {
+        timeout: 10_000,
+      });
       if (Number(stdout) > 0.02) return file;
     } catch (error) {
       if (Date.now() > deadline) throw error; // never mapped

@@ -24,10 +24,7 @@ function delay(ms: number) {
 }
 
 function withTimeout<T>(promise: Promise<T>, ms: number, what: string): Promise<T> {
-  return Promise.race([
-    promise,
-    delay(ms).then(() => Promise.reject(new Error(`${what}: no answer within ${ms} ms`))),
-  ]);
+  return Promise.race([promise, delay(ms).then(() => Promise.reject(new Error(`${what}: no answer within ${ms} ms`)))]);
 }
 
 function text(value: unknown): string {
@@ -144,7 +141,11 @@ async function folderPickerNeedsItsStartFolder(): Promise<Check> {
 }
 
 async function cancelledPickerGivesEmptyText(): Promise<Check> {
-  const chosen = await withTimeout(callService('App', 'SelectFolderAndCancel', ['/tmp']), CALL_TIMEOUT_MS, 'SelectFolderAndCancel');
+  const chosen = await withTimeout(
+    callService('App', 'SelectFolderAndCancel', ['/tmp']),
+    CALL_TIMEOUT_MS,
+    'SelectFolderAndCancel',
+  );
   return { pass: chosen === '', detail: `resolved with ${text(chosen)}` };
 }
 

@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   gtk_container_set_border_width(GTK_CONTAINER(box), 16);
   GtkWidget* heading = gtk_label_new(nullptr);
-  gchar* markup = g_markup_printf_escaped("<big><b>Quorvalix</b></big>\nversion %s", version.c_str());
+  gchar* markup =
+      g_markup_printf_escaped("<big><b>Quorvalix</b></big>\nversion %s", version.c_str());
   gtk_label_set_markup(GTK_LABEL(heading), markup);
   g_free(markup);
   gtk_box_pack_start(GTK_BOX(box), heading, FALSE, FALSE, 0);

@@ -45,8 +45,9 @@ static void ownFolder(wchar_t* folder, DWORD size) {
 
 // The whole file as UTF-16 (it is written as UTF-8), or NULL when it cannot be read.
 static wchar_t* readText(const wchar_t* file) {
-  HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE handle =
+      CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
   if (handle == INVALID_HANDLE_VALUE) return NULL;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(handle, &size) || size.QuadPart > 1 << 20) {
@@ -140,7 +141,8 @@ static void describeOptions(void) {
   if (optionCount == 0) wcscat(shownOptions, L"  none\r\n");
   for (int i = 0; i < optionCount; i++) {
     size_t used = wcslen(shownOptions);
-    _snwprintf(shownOptions + used, size - used, L"  %ls = %ls\r\n", options[i].key, options[i].value);
+    _snwprintf(shownOptions + used, size - used, L"  %ls = %ls\r\n", options[i].key,
+               options[i].value);
     shownOptions[size - 1] = 0;
   }
 }
@@ -187,8 +189,9 @@ static void paint(HWND window) {
 static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_CREATE: {
-      HWND quit = CreateWindowExW(0, L"BUTTON", L"Quit", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0,
-                                  window, (HMENU)(INT_PTR)QUIT_BUTTON, GetModuleHandleW(NULL), NULL);
+      HWND quit =
+          CreateWindowExW(0, L"BUTTON", L"Quit", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0,
+                          window, (HMENU)(INT_PTR)QUIT_BUTTON, GetModuleHandleW(NULL), NULL);
       SendMessageW(quit, WM_SETFONT, (WPARAM)textFont, TRUE);
       return 0;
     }
@@ -220,10 +223,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
   readOptions(folder);
   describeOptions();
 
-  headingFont = CreateFontW(-22, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
-  textFont = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+  headingFont =
+      CreateFontW(-22, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+  textFont =
+      CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
 
   WNDCLASSEXW windowClass = {0};
   windowClass.cbSize = sizeof windowClass;
@@ -243,8 +248,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
   AdjustWindowRectEx(&frame, style, FALSE, 0);
   HWND window = NULL;
   if (RegisterClassExW(&windowClass)) {
-    window = CreateWindowExW(0, windowClass.lpszClassName, title, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                             frame.right - frame.left, frame.bottom - frame.top, NULL, NULL, instance, NULL);
+    window = CreateWindowExW(0, windowClass.lpszClassName, title, style, CW_USEDEFAULT,
+                             CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                             NULL, NULL, instance, NULL);
   }
   if (!window) {
     // No window to show: wait to be ended, as the windowed game would.

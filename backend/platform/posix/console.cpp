@@ -13,7 +13,7 @@
 namespace quorvalix::platform {
 
 bool isTerminal(StandardStream stream) {
-  const int fd = stream == StandardStream::input ? STDIN_FILENO
+  const int fd = stream == StandardStream::input    ? STDIN_FILENO
                  : stream == StandardStream::output ? STDOUT_FILENO
                                                     : STDERR_FILENO;
   return ::isatty(fd) == 1;
@@ -49,7 +49,8 @@ struct InterruptWatch::State {
   std::thread reader;
 };
 
-InterruptWatch::InterruptWatch(std::function<void()> onInterrupt) : state_(std::make_unique<State>()) {
+InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
+    : state_(std::make_unique<State>()) {
   if (::pipe2(state_->pipe.data(), O_CLOEXEC) != 0) throwErrno("pipe");
   interruptPipe = state_->pipe[1];
   struct sigaction action {};

@@ -35,7 +35,8 @@ std::optional<std::string> replaceRefusal(const std::filesystem::path& executabl
     return "its folder " + folder.string() + " cannot be used: " + std::strerror(error);
   }
   // In a folder with the sticky bit only the owner of a file (or of the folder) may replace it.
-  struct stat folderFacts {}, fileFacts {};
+  struct stat folderFacts {
+  }, fileFacts{};
   if (::stat(folder.c_str(), &folderFacts) != 0) {
     return "its folder " + folder.string() + " cannot be used: " + std::strerror(errno);
   }

@@ -45,13 +45,13 @@ fs::path userProfileFolder() {
 }
 
 fs::path privateRuntimeFolder() {
-  // The runtime folder is the user's own (0700) by the XDG rules, so a folder inside it needs no check.
+  // The runtime folder is the user's own (0700) by the XDG rules, so a folder inside it needs no
+  // check.
   if (const char* runtime = variable("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
     const fs::path folder = fs::path(runtime) / "quorvalix-launcher";
     if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return folder;
   }
-  const fs::path folder =
-      temporaryFolder() / ("quorvalix-launcher-" + std::to_string(::geteuid()));
+  const fs::path folder = temporaryFolder() / ("quorvalix-launcher-" + std::to_string(::geteuid()));
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throwErrno("mkdir " + folder.string());
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) throwErrno("stat " + folder.string());

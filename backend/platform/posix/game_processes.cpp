@@ -101,9 +101,11 @@ std::vector<pid_t> matchingProcesses(std::span<const std::string_view> names,
       executable = programUnderWine(std::string(id));
     }
     if (!executable.starts_with(prefix)) continue;
-    const std::string_view fileName = std::string_view(executable).substr(executable.rfind('/') + 1);
-    if (std::any_of(names.begin(), names.end(),
-                    [&](std::string_view name) { return equalIgnoringAsciiCase(fileName, name); })) {
+    const std::string_view fileName =
+        std::string_view(executable).substr(executable.rfind('/') + 1);
+    if (std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+          return equalIgnoringAsciiCase(fileName, name);
+        })) {
       found.push_back(static_cast<pid_t>(std::stol(std::string(id))));
     }
   }

@@ -11,7 +11,8 @@
 namespace quorvalix::platform {
 
 // flock rather than fcntl's record locks: flock belongs to the open file, so a second open in the
-// same process is refused too (but for shared locks, which any number may hold), and closing another descriptor of the file does not drop it.
+// same process is refused too (but for shared locks, which any number may hold), and closing
+// another descriptor of the file does not drop it.
 std::optional<LockFile> LockFile::tryLock(const std::filesystem::path& path, LockMode mode) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) throwErrno("open " + path.string());

@@ -8,7 +8,7 @@
 namespace quorvalix::platform {
 
 bool isTerminal(StandardStream stream) {
-  const DWORD which = stream == StandardStream::input ? STD_INPUT_HANDLE
+  const DWORD which = stream == StandardStream::input    ? STD_INPUT_HANDLE
                       : stream == StandardStream::output ? STD_OUTPUT_HANDLE
                                                          : STD_ERROR_HANDLE;
   DWORD mode = 0;

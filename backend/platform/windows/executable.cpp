@@ -27,8 +27,9 @@ std::filesystem::path ownExecutablePath() {
     windows::throwLastError("open " + windows::utf8(path));
   }
   std::wstring resolved(MAX_PATH, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(file, resolved.data(), static_cast<DWORD>(resolved.size()),
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  DWORD length =
+      GetFinalPathNameByHandleW(file, resolved.data(), static_cast<DWORD>(resolved.size()),
+                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (length >= resolved.size()) {
     resolved.resize(length + 1);
     length = GetFinalPathNameByHandleW(file, resolved.data(), static_cast<DWORD>(resolved.size()),
@@ -63,14 +64,16 @@ std::optional<std::string> replaceRefusal(const std::filesystem::path& executabl
     if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
       return "this user may not change its folder " + windows::utf8(folder) + kRemedy;
     }
-    return "its folder " + windows::utf8(folder) + " cannot be used: " + windows::systemMessage(error);
+    return "its folder " + windows::utf8(folder) +
+           " cannot be used: " + windows::systemMessage(error);
   }
   CloseHandle(file);
   const DWORD attributes = GetFileAttributesW(executable.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return "it cannot be found: " + windows::systemMessage(GetLastError());
   }
-  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return "it is marked read-only" + std::string(kRemedy);
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return "it is marked read-only" + std::string(kRemedy);
   return std::nullopt;
 }
 

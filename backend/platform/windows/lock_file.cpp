@@ -24,8 +24,8 @@ std::optional<LockFile> LockFile::tryLock(const std::filesystem::path& path, Loc
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) windows::throwLastError("open " + windows::utf8(path));
   OVERLAPPED at{};
-  const DWORD flags = (mode == LockMode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) |
-                      LOCKFILE_FAIL_IMMEDIATELY;
+  const DWORD flags =
+      (mode == LockMode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
   if (!LockFileEx(file, flags, 0, 1, 0, &at)) {
     const DWORD code = GetLastError();
     CloseHandle(file);

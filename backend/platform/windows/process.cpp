@@ -32,9 +32,8 @@ std::wstring environmentBlockWith(
   if (wchar_t* current = GetEnvironmentStringsW()) {
     for (const wchar_t* entry = current; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
       const std::wstring_view text(entry);
-      const bool replaced = std::any_of(wide.begin(), wide.end(), [&](const auto& a) {
-        return sameVariableName(text, a.first);
-      });
+      const bool replaced = std::any_of(
+          wide.begin(), wide.end(), [&](const auto& a) { return sameVariableName(text, a.first); });
       if (!replaced) block.append(text).push_back(L'\0');
     }
     FreeEnvironmentStringsW(current);

@@ -35,8 +35,8 @@ TemporaryFile::TemporaryFile(std::string_view prefix, std::string_view suffix) {
   std::random_device random;
   // A name someone else took is skipped; a failure of another kind ends the attempts at once.
   for (int attempt = 0;; ++attempt) {
-    path_ = folder / windows::widen(std::string(prefix) + std::to_string(random()) +
-                                    std::string(suffix));
+    path_ = folder /
+            windows::widen(std::string(prefix) + std::to_string(random()) + std::string(suffix));
     const HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {

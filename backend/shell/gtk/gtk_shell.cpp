@@ -104,10 +104,10 @@ void onMainThread(std::function<void()> work) {
 }
 
 #if QUORVALIX_TEST_HOOKS
-// Test builds, under --automation only: a native dialog cannot be answered through WebDriver, so a test may name
-// a file in QUORVALIX_AUTOMATION_FOLDER_ANSWER whose first line is the folder dialog's answer: a
-// folder path, or "cancel" (as are an empty or missing file). Without the variable the real dialog
-// opens.
+// Test builds, under --automation only: a native dialog cannot be answered through WebDriver, so a
+// test may name a file in QUORVALIX_AUTOMATION_FOLDER_ANSWER whose first line is the folder
+// dialog's answer: a folder path, or "cancel" (as are an empty or missing file). Without the
+// variable the real dialog opens.
 std::optional<std::string> automationFolderAnswer() {
   const char* file = std::getenv("QUORVALIX_AUTOMATION_FOLDER_ANSWER");
   if (file == nullptr || *file == '\0') return std::nullopt;
@@ -136,7 +136,8 @@ std::string gtkColour(const Colour& c) {
 
 // Gives the window, and every dialog it opens, its icon from PNG pictures in memory. A picture that
 // cannot be read is skipped: it costs the icon, never the window.
-void setWindowIcons(GtkWindow* window, const std::vector<std::span<const unsigned char>>& pictures) {
+void setWindowIcons(GtkWindow* window,
+                    const std::vector<std::span<const unsigned char>>& pictures) {
   GList* icons = nullptr;
   for (const auto& picture : pictures) {
     GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
@@ -342,15 +343,16 @@ class GtkShell final : public ShellContext, public NativeWindow {
         },
         this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
-    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_secure(security,
+                                                          std::string(kAppScheme).c_str());
 
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-    g_signal_connect(content.get(), "script-message-received::quorvalix",
-                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message,
-                                    gpointer self) {
-                       static_cast<GtkShell*>(self)->receive(message);
-                     }),
-                     this);
+    g_signal_connect(
+        content.get(), "script-message-received::quorvalix",
+        G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
+          static_cast<GtkShell*>(self)->receive(message);
+        }),
+        this);
     webkit_user_content_manager_register_script_message_handler(content.get(), kMessageHandler);
 
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
@@ -360,18 +362,18 @@ class GtkShell final : public ShellContext, public NativeWindow {
 #if QUORVALIX_TEST_HOOKS
     if (options_.allowAutomation) {
       webkit_web_context_set_automation_allowed(context_.get(), TRUE);
-      g_signal_connect(context_.get(), "automation-started",
-                       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session,
-                                      gpointer self) {
-                         static_cast<GtkShell*>(self)->automationStarted(session);
-                       }),
-                       this);
+      g_signal_connect(
+          context_.get(), "automation-started",
+          G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+            static_cast<GtkShell*>(self)->automationStarted(session);
+          }),
+          this);
     }
 #endif
-    view_ = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content.get(),
-        "settings", settings.get(), "is-controlled-by-automation",
-        options_.allowAutomation ? TRUE : FALSE, nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                         "user-content-manager", content.get(), "settings",
+                                         settings.get(), "is-controlled-by-automation",
+                                         options_.allowAutomation ? TRUE : FALSE, nullptr));
     transport_.view = view_;
 
     const Colour& c = options_.window.background;
@@ -413,8 +415,8 @@ class GtkShell final : public ShellContext, public NativeWindow {
   void serveAsset(WebKitURISchemeRequest* request) {
     const char* path = webkit_uri_scheme_request_get_path(request);
     const std::string uri = webkit_uri_scheme_request_get_uri(request);
-    const Asset* asset = isAppPage(uri) && options_.assets ? options_.assets->find(path ? path : "")
-                                                           : nullptr;
+    const Asset* asset =
+        isAppPage(uri) && options_.assets ? options_.assets->find(path ? path : "") : nullptr;
     if (asset == nullptr) {
       GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri.c_str());
       webkit_uri_scheme_request_finish_error(request, error);
@@ -447,7 +449,8 @@ class GtkShell final : public ShellContext, public NativeWindow {
     const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string uri = target ? target : "";
     const NavigationVerdict verdict = judgeNavigation(uri);
-    if (verdict == NavigationVerdict::Allow && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    if (verdict == NavigationVerdict::Allow &&
+        type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
       webkit_policy_decision_use(decision);
       return TRUE;
     }
@@ -480,8 +483,9 @@ class GtkShell final : public ShellContext, public NativeWindow {
   // Window ----------------------------------------------------------------------------------
 
   std::string pickFolder(const std::filesystem::path& startFolder, const std::string& title) {
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title.c_str(), GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(title.c_str(), GTK_WINDOW(window_),
+                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), startFolder.c_str());
     std::string chosen;

@@ -37,7 +37,8 @@ class AppCompatibilityLayer : public ::testing::Test, protected PlayerProfile {
                     "#!/bin/sh\n{ printf '%s\\n' \"$@\"; echo \"PWD=$PWD\";"
                     " echo \"DATA=$STEAM_COMPAT_DATA_PATH\";"
                     " echo \"CLIENT=$STEAM_COMPAT_CLIENT_INSTALL_PATH\";"
-                    " echo \"WINEDEBUG=$WINEDEBUG\"; } >> '" + record.string() + "'\n");
+                    " echo \"WINEDEBUG=$WINEDEBUG\"; } >> '" +
+                        record.string() + "'\n");
   }
 
   CallOutcome call(std::string_view name, Json args = Json::array()) {
@@ -91,7 +92,8 @@ TEST_F(AppCompatibilityLayer, AWindowsGameStartsThroughTheChosenLayerAndTheFirst
     ASSERT_TRUE(eventually([&] { return linesIn(record) == 6u * launch; }));
     ASSERT_TRUE(ctx.waitForEvents(kGameExitedEvent, launch));
   }
-  const std::string compatData = (temp.path() / "data" / "QuorvalixLauncher" / "proton-compatdata").string();
+  const std::string compatData =
+      (temp.path() / "data" / "QuorvalixLauncher" / "proton-compatdata").string();
   const std::string once = "run\n" + (game / "Quorvalix.exe").string() + "\nPWD=" + game.string() +
                            "\nDATA=" + compatData + "\nCLIENT=" + (temp.path() / "Steam").string() +
                            "\nWINEDEBUG=-all\n";
@@ -103,9 +105,10 @@ TEST_F(AppCompatibilityLayer, AWindowsGameStartsThroughTheChosenLayerAndTheFirst
 
 TEST_F(AppCompatibilityLayer, ALaunchNoLayerCanStartFailsWithWhatToDo) {
   // Automatic, without Wine on the search path.
-  EXPECT_EQ(call("LaunchGame").value,
-            "the game is a Windows program and no Wine was found to start it: install Wine (on "
-            "Debian or Ubuntu: sudo apt install wine), or choose a compatibility layer in Settings");
+  EXPECT_EQ(
+      call("LaunchGame").value,
+      "the game is a Windows program and no Wine was found to start it: install Wine (on "
+      "Debian or Ubuntu: sudo apt install wine), or choose a compatibility layer in Settings");
   // A chosen layer that has gone since.
   ASSERT_TRUE(call("SetCompatibilityLayer", Json::array({proton.string()})).ok);
   fs::remove_all(proton);

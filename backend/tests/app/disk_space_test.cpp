@@ -84,8 +84,9 @@ TEST_F(AppDiskSpace, AnInstallShortOfRoomIsRefusedBeforeAnyByteNamingTheFolderTh
   installInto(temp.path() / "small" / "Game");
   fs::create_directories(temp.path() / "tmp");
   ScopedVariable temporary{"TMPDIR", (temp.path() / "tmp").string()};
-  for (const auto& [operation, args] : {std::pair{"DownloadGame", Json::array()},
-                                        std::pair{"DownloadGameVersion", Json::array({"v1.2.0"})}}) {
+  for (const auto& [operation, args] :
+       {std::pair{"DownloadGame", Json::array()},
+        std::pair{"DownloadGameVersion", Json::array({"v1.2.0"})}}) {
     EXPECT_EQ(call(operation, args).value,
               refusal(2 * 600'000 + kDiskSpaceMargin, game, temp.path() / "small"))
         << operation;

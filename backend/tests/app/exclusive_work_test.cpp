@@ -1,5 +1,6 @@
-// Install, move, uninstall and repair exclude each other, the launch and the files check; a second launcher update is
-// refused; read-only calls never wait; a stop ends the running job and cleans up.
+// Install, move, uninstall and repair exclude each other, the launch and the files check; a second
+// launcher update is refused; read-only calls never wait; a stop ends the running job and cleans
+// up.
 #include <gtest/gtest.h>
 
 #include <atomic>

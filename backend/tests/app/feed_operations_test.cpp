@@ -115,7 +115,8 @@ TEST_F(FeedOperations, TheDownloadSizeIsTheArchivesAndTheSpaceAboutTwiceIt) {
        R"({"version":"3.0.0","downloadBytes":5000000000,"neededBytes":10000000000})"},
       {R"([{"tag_name":"v2.2.0","assets":[{"name":"Q.zip","browser_download_url":"https://dl.test/q"}]}])",
        R"({"version":"2.2.0","downloadBytes":-1,"neededBytes":-1})"},
-      {R"([{"tag_name":"v2.2.0","assets":[]}])", R"({"version":"","downloadBytes":-1,"neededBytes":-1})"},
+      {R"([{"tag_name":"v2.2.0","assets":[]}])",
+       R"({"version":"","downloadBytes":-1,"neededBytes":-1})"},
       {R"([])", R"({"version":"","downloadBytes":-1,"neededBytes":-1})"},
   };
   for (const auto& [feed, expected] : cases) {
@@ -135,8 +136,8 @@ TEST_F(FeedOperations, TheDownloadSpeedLimitIsStoredAndAnAbsurdOneRefused) {
   EXPECT_EQ(call("GetDownloadSpeedLimit").value, 0);
   ASSERT_TRUE(limit(5'000'000).ok);
   EXPECT_EQ(call("GetDownloadSpeedLimit").value, 5'000'000);
-  EXPECT_EQ(Json::parse(readFile(temp.path() / "config" / "QuorvalixLauncher" /
-                                 "launcher-settings.json")),
+  EXPECT_EQ(Json::parse(
+                readFile(temp.path() / "config" / "QuorvalixLauncher" / "launcher-settings.json")),
             Json::parse(R"({"downloadSpeedLimit": 5000000})"));
   for (const Json& refused : {Json(-1), Json(500), Json(20'000'000'000), Json("5M"), Json(2.5)}) {
     EXPECT_FALSE(limit(refused).ok) << refused;

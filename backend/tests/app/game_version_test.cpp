@@ -115,7 +115,7 @@ TEST_F(AppGameVersion, ATagWithoutAGameArchiveIsRefusedBeforeAnyDownload) {
 
 TEST_F(AppGameVersion, HoldsTheInstallFolderAlone) {
   const std::pair<LockMode, std::string_view> held[] = {
-      {LockMode::Shared, kInstallFolderInUse},  // another launcher starts the game
+      {LockMode::Shared, kInstallFolderInUse},    // another launcher starts the game
       {LockMode::Exclusive, kInstallFolderBusy},  // another launcher installs
   };
   for (const auto& [mode, text] : held) {

@@ -26,10 +26,11 @@ class InterruptedUpdate : public ::testing::Test, protected PlayerProfile {
     fs::create_directories(stagingFolder(game) / "files");
     writeFile(game / "Quorvalix.exe", "one");
     writeFile(stagingFolder(game) / "files" / "Quorvalix.exe", "two");
-    EXPECT_NE(errorOf([&] {
-                commitStagedUpdate(game, {"2.0.0", {{"Quorvalix.exe", 3, 0}}, {"Quorvalix.exe"}, {}, {}});
-              }),
-              "(no error)");
+    EXPECT_NE(
+        errorOf([&] {
+          commitStagedUpdate(game, {"2.0.0", {{"Quorvalix.exe", 3, 0}}, {"Quorvalix.exe"}, {}, {}});
+        }),
+        "(no error)");
     fs::remove(game / "version.txt");
   }
 };

@@ -25,7 +25,8 @@ TEST(LoopbackFeed, TheVariableCountsOnlyUnderAutomationInBuildsWithTheTestHooks)
   const std::string built = FeedSettings{}.apiBase;
   {
     ScopedVariable base(std::string(kLoopbackApiBaseVariable), "http://127.0.0.1:5000");
-    EXPECT_EQ(feedSettingsForRun(true).apiBase, QUORVALIX_TEST_HOOKS ? "http://127.0.0.1:5000" : built);
+    EXPECT_EQ(feedSettingsForRun(true).apiBase,
+              QUORVALIX_TEST_HOOKS ? "http://127.0.0.1:5000" : built);
     EXPECT_EQ(feedSettingsForRun(false).apiBase, built);
   }
   ScopedVariable elsewhere(std::string(kLoopbackApiBaseVariable), "https://feed.evil.test");

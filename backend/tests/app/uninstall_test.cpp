@@ -18,7 +18,8 @@ namespace {
 std::vector<std::string> filesBelow(const fs::path& folder) {
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_directory()) found.push_back(entry.path().lexically_relative(folder).generic_string());
+    if (!entry.is_directory())
+      found.push_back(entry.path().lexically_relative(folder).generic_string());
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -34,10 +35,10 @@ class AppUninstall : public ::testing::Test, protected PlayerProfile {
 
   // The game's files, the saves, the options, and files of the player's own beside and among them.
   void plant(bool marker, bool record) {
-    const std::vector<std::string> files = {"Quorvalix.exe",      "Data/Map001.rxdata",
-                                            "Data/Scripts/Main.rb", "Data/my-mod.txt",
-                                            "Saves/readme.txt",   "Saves/slot1.sav",
-                                            ".gameopts",          "tax-return.pdf"};
+    const std::vector<std::string> files = {
+        "Quorvalix.exe",   "Data/Map001.rxdata", "Data/Scripts/Main.rb",
+        "Data/my-mod.txt", "Saves/readme.txt",   "Saves/slot1.sav",
+        ".gameopts",       "tax-return.pdf"};
     for (const std::string& file : files) {
       fs::create_directories((game / file).parent_path());
       writeFile(game / file, "content of " + file);
@@ -55,8 +56,8 @@ class AppUninstall : public ::testing::Test, protected PlayerProfile {
 
 TEST_F(AppUninstall, RemovesOnlyWhatIsTheGames) {
   const std::vector<std::string> everything = {
-      ".gameopts",       "Data/Map001.rxdata", "Data/Scripts/Main.rb", "Data/my-mod.txt",
-      "Quorvalix.exe",   "Saves/readme.txt",   "Saves/slot1.sav",      "tax-return.pdf"};
+      ".gameopts",     "Data/Map001.rxdata", "Data/Scripts/Main.rb", "Data/my-mod.txt",
+      "Quorvalix.exe", "Saves/readme.txt",   "Saves/slot1.sav",      "tax-return.pdf"};
   const std::vector<std::string> theGameGone = {"Data/my-mod.txt", "Saves/readme.txt",
                                                 "Saves/slot1.sav", "tax-return.pdf"};
   struct Case {
@@ -69,7 +70,10 @@ TEST_F(AppUninstall, RemovesOnlyWhatIsTheGames) {
       {"a folder that holds no installation", false, false, false, everything},
       {"an installation with its record", true, true, true, theGameGone},
       {"an install or move cut short, which left the record", false, true, true, theGameGone},
-      {"an installation from before records", true, false, true,
+      {"an installation from before records",
+       true,
+       false,
+       true,
        {"Saves/readme.txt", "Saves/slot1.sav"}},
   };
   for (const Case& c : cases) {

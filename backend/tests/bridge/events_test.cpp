@@ -13,13 +13,14 @@ namespace quorvalix {
 namespace {
 
 TEST(EventEnvelope, CarriesNameAndPayloadListWithRecordMembersInOrder) {
-  EXPECT_EQ(eventEnvelope(kDownloadProgressEvent, {DownloadProgress{"downloading", 42}}).dump(),
-            R"({"name":"install:download-progress","data":[{"stage":"downloading","percent":42}]})");
-  EXPECT_EQ(eventEnvelope(kMigrationProgressEvent,
-                          {MigrationProgress{3, 7, 42, "Saves\\slot1.sav"}})
-                .dump(),
-            R"({"name":"install:migration-progress","data":[{"current":3,"total":7,"percent":42,)"
-            R"("file":"Saves\\slot1.sav"}]})");
+  EXPECT_EQ(
+      eventEnvelope(kDownloadProgressEvent, {DownloadProgress{"downloading", 42}}).dump(),
+      R"({"name":"install:download-progress","data":[{"stage":"downloading","percent":42}]})");
+  EXPECT_EQ(
+      eventEnvelope(kMigrationProgressEvent, {MigrationProgress{3, 7, 42, "Saves\\slot1.sav"}})
+          .dump(),
+      R"({"name":"install:migration-progress","data":[{"current":3,"total":7,"percent":42,)"
+      R"("file":"Saves\\slot1.sav"}]})");
   EXPECT_EQ(eventEnvelope(kLauncherUpdateProgressEvent, {LauncherUpdateProgress{"installing", 100}})
                 .dump(),
             R"({"name":"launcher:update-progress","data":[{"stage":"installing","percent":100}]})");
@@ -54,7 +55,8 @@ TEST(PageOutbox, ALimitedDrainTakesTheOldestAndSaysMoreIsLeft) {
 
   const PageOutbox::Drained first = outbox.drain(2);
   EXPECT_TRUE(first.more);
-  EXPECT_NE(first.script.find(R"([{"name":"e","data":[0]},{"name":"e","data":[1]}])"), std::string::npos);
+  EXPECT_NE(first.script.find(R"([{"name":"e","data":[0]},{"name":"e","data":[1]}])"),
+            std::string::npos);
   EXPECT_EQ(first.script.find("_settle"), std::string::npos);
 
   const PageOutbox::Drained second = outbox.drain(2);

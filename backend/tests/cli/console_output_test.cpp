@@ -43,8 +43,12 @@ TEST(TerminalText, ShowsControlsAndBrokenUtf8AsEscapesAndKeepsTheRest) {
       {"fine\rforged\r\n", "fine\\x0dforged\\x0d\n"},
       {"nul\0del\x7f"sv, "nul\\x00del\\x7f"},
       // C1 controls written in UTF-8 (CSI, NEL), and as lone bytes, which are not UTF-8.
-      {"\xc2\x9b" "2J \xc2\x85", "\\u009b2J \\u0085"},
-      {"\x9b" "2J", "\\x9b2J"},
+      {"\xc2\x9b"
+       "2J \xc2\x85",
+       "\\u009b2J \\u0085"},
+      {"\x9b"
+       "2J",
+       "\\x9b2J"},
       {"caf\xc3\xa9 \xe2\x80\x94 \xe6\x97\xa5 \xf0\x9f\x8e\xae C:\\Games\\x1b",
        "caf\xc3\xa9 \xe2\x80\x94 \xe6\x97\xa5 \xf0\x9f\x8e\xae C:\\Games\\x1b"},
       // Cut short, overlong, a surrogate, past U+10FFFF.
@@ -60,8 +64,8 @@ TEST(TerminalText, CutsALongTextAtACharacterAndSaysHowMuchIsLeft) {
   const std::string page = "<html>\x1b[2J" + std::string(196'431, 'x');
   const std::string shown = terminalText(page, kShownErrorBytes);
   // The limit counts the text's own bytes, not its escapes.
-  EXPECT_EQ(shown, "<html>\\x1b[2J" + std::string(kShownErrorBytes - 10, 'x') +
-                       "\u2026 (" + "194,441 more bytes not shown)");
+  EXPECT_EQ(shown, "<html>\\x1b[2J" + std::string(kShownErrorBytes - 10, 'x') + "\u2026 (" +
+                       "194,441 more bytes not shown)");
 
   const std::tuple<std::string, std::size_t, std::string> cases[] = {
       {"exactly", 7, "exactly"},

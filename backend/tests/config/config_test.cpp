@@ -234,9 +234,10 @@ TEST(DownloadSpeedLimit, RefusesANegativeOrAbsurdLimitAndKeepsTheOldOne) {
                                      std::int64_t{10'000'000'001}, INT64_MIN, INT64_MAX}) {
     const auto refusal = downloadSpeedLimitRefusal(refused);
     ASSERT_TRUE(refusal) << refused;
-    EXPECT_EQ(*refusal, "a download speed limit must be off (0) or from 0.01 MB/s to 10000 MB/s "
-                        "(10000 to 10000000000 bytes per second), not " +
-                            std::to_string(refused) + " bytes per second");
+    EXPECT_EQ(*refusal,
+              "a download speed limit must be off (0) or from 0.01 MB/s to 10000 MB/s "
+              "(10000 to 10000000000 bytes per second), not " +
+                  std::to_string(refused) + " bytes per second");
     EXPECT_THROW(saveDownloadSpeedLimit(refused), std::runtime_error);
   }
   EXPECT_EQ(loadLauncherSettings().downloadSpeedLimit(), 1'000'000);

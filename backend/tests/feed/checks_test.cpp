@@ -25,24 +25,38 @@ TEST(GameUpdate, TakesTheNewestReleaseAndItsFirstZip) {
     std::string json;
   };
   const Case cases[] = {
-      {"nothing installed", "", {release("v1.0.0", {"notes.txt", "game.zip"})},
+      {"nothing installed",
+       "",
+       {release("v1.0.0", {"notes.txt", "game.zip"})},
        R"({"currentVersion":"","latestVersion":"1.0.0","updateAvailable":true,)"
        R"("downloadUrl":"https://dl.test/game.zip","releaseUrl":"https://r.test/v1.0.0"})"},
-      {"up to date", "1.0.0", {release("v1.0.0", {"game.zip"}), release("v2.0.0", {"new.zip"})},
+      {"up to date",
+       "1.0.0",
+       {release("v1.0.0", {"game.zip"}), release("v2.0.0", {"new.zip"})},
        R"({"currentVersion":"1.0.0","latestVersion":"1.0.0","updateAvailable":false,)"
        R"("downloadUrl":"https://dl.test/game.zip","releaseUrl":"https://r.test/v1.0.0"})"},
-      {"newer by number, not text", "1.9", {release("v1.10", {"a.zip", "b.zip"})},
+      {"newer by number, not text",
+       "1.9",
+       {release("v1.10", {"a.zip", "b.zip"})},
        R"({"currentVersion":"1.9","latestVersion":"1.10","updateAvailable":true,)"
        R"("downloadUrl":"https://dl.test/a.zip","releaseUrl":"https://r.test/v1.10"})"},
-      {"upper-case ending ignored", "0.9", {release("1.0", {"GAME.ZIP", "game.zip.sha256"})},
+      {"upper-case ending ignored",
+       "0.9",
+       {release("1.0", {"GAME.ZIP", "game.zip.sha256"})},
        R"({"currentVersion":"0.9","latestVersion":"1.0","updateAvailable":true,)"
        R"("releaseUrl":"https://r.test/1.0"})"},
-      {"installed is newer", "2.0", {release("v1.5", {"game.zip"})},
+      {"installed is newer",
+       "2.0",
+       {release("v1.5", {"game.zip"})},
        R"({"currentVersion":"2.0","latestVersion":"1.5","updateAvailable":false,)"
        R"("downloadUrl":"https://dl.test/game.zip","releaseUrl":"https://r.test/v1.5"})"},
-      {"no releases", "1.0.0", {},
+      {"no releases",
+       "1.0.0",
+       {},
        R"({"currentVersion":"1.0.0","latestVersion":"","updateAvailable":false})"},
-      {"no releases, nothing installed", "", {},
+      {"no releases, nothing installed",
+       "",
+       {},
        R"({"currentVersion":"","latestVersion":"","updateAvailable":false})"},
   };
   for (const Case& c : cases) {
@@ -66,46 +80,66 @@ TEST(LauncherUpdate, EachEditionTakesTheLastOfItsOwnExecutableAndSignature) {
                                          "quorvalix-launcher-linux-x86_64",
                                          "quorvalix-launcher-linux-x86_64.sig"};
   const Case cases[] = {
-      {"windows: last of each kind wins", kWindows, "1.0.4",
+      {"windows: last of each kind wins",
+       kWindows,
+       "1.0.4",
        {release("v1.1.0", {"a.exe", "a.exe.sig", "b.exe"})},
        R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
        R"("canUpdateItself":true,)"
        R"("downloadUrl":"https://dl.test/b.exe","signatureUrl":"https://dl.test/a.exe.sig"})"},
-      {"windows: upper-case and other endings ignored", kWindows, "1.0.4",
+      {"windows: upper-case and other endings ignored",
+       kWindows,
+       "1.0.4",
        {release("v1.0.4", {"A.EXE", "a.exe.sig.txt", "a.exe.SIG", "setup.msi"})},
        R"({"currentVersion":"1.0.4","latestVersion":"1.0.4","updateAvailable":false,)"
        R"("canUpdateItself":true})"},
-      {"windows: no version of its own", kWindows, "", {release("v0.1", {"l.exe"})},
+      {"windows: no version of its own",
+       kWindows,
+       "",
+       {release("v0.1", {"l.exe"})},
        R"({"currentVersion":"","latestVersion":"0.1","updateAvailable":true,)"
        R"("canUpdateItself":true,)"
        R"("downloadUrl":"https://dl.test/l.exe"})"},
-      {"windows: no releases", kWindows, "1.0.4", {},
+      {"windows: no releases",
+       kWindows,
+       "1.0.4",
+       {},
        R"({"currentVersion":"1.0.4","latestVersion":"","updateAvailable":false,)"
        R"("canUpdateItself":true})"},
-      {"windows: takes its own from a release of both editions", kWindows, "1.0.4",
+      {"windows: takes its own from a release of both editions",
+       kWindows,
+       "1.0.4",
        {release("v1.1.0", both)},
        R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
        R"("canUpdateItself":true,)"
        R"("downloadUrl":"https://dl.test/Quorvalix-Launcher.exe",)"
        R"("signatureUrl":"https://dl.test/Quorvalix-Launcher.exe.sig"})"},
-      {"linux: takes its own from a release of both editions", kLinux, "1.0.4",
+      {"linux: takes its own from a release of both editions",
+       kLinux,
+       "1.0.4",
        {release("v1.1.0", both)},
        R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
        R"("canUpdateItself":true,)"
        R"("downloadUrl":"https://dl.test/quorvalix-launcher-linux-x86_64",)"
        R"("signatureUrl":"https://dl.test/quorvalix-launcher-linux-x86_64.sig"})"},
-      {"linux: a release of the Windows edition alone offers nothing to download", kLinux,
-       "1.0.4", {release("v1.1.0", {"Quorvalix-Launcher.exe", "Quorvalix-Launcher.exe.sig"})},
+      {"linux: a release of the Windows edition alone offers nothing to download",
+       kLinux,
+       "1.0.4",
+       {release("v1.1.0", {"Quorvalix-Launcher.exe", "Quorvalix-Launcher.exe.sig"})},
        R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
        R"("canUpdateItself":true})"},
-      {"linux: last of each kind wins", kLinux, "1.0.4",
+      {"linux: last of each kind wins",
+       kLinux,
+       "1.0.4",
        {release("v1.1.0", {"a-linux-x86_64", "a-linux-x86_64.sig", "b-linux-x86_64",
                            "b-linux-x86_64.exe", "c-linux-arm64"})},
        R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
        R"("canUpdateItself":true,)"
        R"("downloadUrl":"https://dl.test/b-linux-x86_64",)"
        R"("signatureUrl":"https://dl.test/a-linux-x86_64.sig"})"},
-      {"linux: endings compared exactly", kLinux, "1.0.4",
+      {"linux: endings compared exactly",
+       kLinux,
+       "1.0.4",
        {release("v1.1.0", {"a-Linux-x86_64", "a-linux-x86_64.SIG", "a-linux-x86_64.sig.txt"})},
        R"({"currentVersion":"1.0.4","latestVersion":"1.1.0","updateAvailable":true,)"
        R"("canUpdateItself":true})"},

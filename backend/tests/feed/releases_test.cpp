@@ -187,23 +187,22 @@ struct ConditionalList {
   std::vector<std::string> conditions;
 
   void serve(LoopbackServer& server, const std::string& repo) {
-    server.routes().Get("/repos/" + repo + "/releases",
-                        [this](const httplib::Request& request, httplib::Response& response) {
-                          ++requests;
-                          const std::string etag = "\"" + tag + "\"";
-                          {
-                            std::lock_guard lock(mutex);
-                            conditions.push_back(request.get_header_value("If-None-Match"));
-                          }
-                          response.set_header("ETag", etag);
-                          if (request.get_header_value("If-None-Match") == etag) {
-                            ++notModified;
-                            response.status = 304;
-                            return;
-                          }
-                          response.set_content(R"([{"tag_name":")" + tag + R"("}])",
-                                               "application/json");
-                        });
+    server.routes().Get("/repos/" + repo + "/releases", [this](const httplib::Request& request,
+                                                               httplib::Response& response) {
+      ++requests;
+      const std::string etag = "\"" + tag + "\"";
+      {
+        std::lock_guard lock(mutex);
+        conditions.push_back(request.get_header_value("If-None-Match"));
+      }
+      response.set_header("ETag", etag);
+      if (request.get_header_value("If-None-Match") == etag) {
+        ++notModified;
+        response.status = 304;
+        return;
+      }
+      response.set_content(R"([{"tag_name":")" + tag + R"("}])", "application/json");
+    });
   }
 };
 
@@ -267,7 +266,8 @@ TEST_F(FetchReleases, ACacheThatCannotBeUsedOnlyLosesTheCache) {
 }
 
 TEST(RefusedRequestError, GivesStatusAndBodyThenWhenARateLimitResets) {
-  const auto now = std::chrono::sys_days{std::chrono::year{2025} / 12 / 15} + std::chrono::hours(12);
+  const auto now =
+      std::chrono::sys_days{std::chrono::year{2025} / 12 / 15} + std::chrono::hours(12);
   using Headers = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     long status;
@@ -275,11 +275,13 @@ TEST(RefusedRequestError, GivesStatusAndBodyThenWhenARateLimitResets) {
     std::string note;  // after "github api returned <status>: <body>"
   };
   const Case cases[] = {
-      {403, {{"x-ratelimit-remaining", "0"}, {"x-ratelimit-reset", "1765800090"}},
+      {403,
+       {{"x-ratelimit-remaining", "0"}, {"x-ratelimit-reset", "1765800090"}},
        " (rate limit, resets at 2025-12-15T12:01:30Z)"},
       {429, {{"Retry-After", "60"}}, " (rate limit, resets at 2025-12-15T12:01:00Z)"},
       // Retry-After wins: it is the service's advice for this very answer.
-      {403, {{"Retry-After", "5"}, {"X-RateLimit-Reset", "1765800090"}},
+      {403,
+       {{"Retry-After", "5"}, {"X-RateLimit-Reset", "1765800090"}},
        " (rate limit, resets at 2025-12-15T12:00:05Z)"},
       {429, {{"Retry-After", "Mon, 15 Dec 2025 12:00:00 GMT"}}, " (rate limit)"},  // unreadable
       {429, {}, " (rate limit)"},

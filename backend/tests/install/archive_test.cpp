@@ -22,7 +22,8 @@ class ExtractTest : public ::testing::Test {
   // The percents reported, in order.
   std::vector<std::int64_t> extract(unsigned threads = 2) {
     std::vector<std::int64_t> seen;
-    extractZipWithProgress(archive, game, [&](std::int64_t p) { seen.push_back(p); }, threads);
+    extractZipWithProgress(
+        archive, game, [&](std::int64_t p) { seen.push_back(p); }, threads);
     return seen;
   }
 };
@@ -36,7 +37,10 @@ TEST_F(ExtractTest, UnpacksEveryEntryOverTheFolderWithProgressInArchiveOrder) {
       {"Data/", ""},
       {"Data/Scripts/Main.rb", std::string(200000, 'r'), 0100644},  // two folders deep, no entries
       {"Audio/BGM/theme.ogg", std::string(70000, '\x7f'), std::nullopt, false},  // stored
-      {"Quorvalix.exe", "\x7f" "ELF game", 0100755},
+      {"Quorvalix.exe",
+       "\x7f"
+       "ELF game",
+       0100755},
   };
   for (int i = 0; i < 6; ++i) items.push_back({"Data/Maps/Map00" + std::to_string(i), "map"});
   makeZip(archive, items);
@@ -158,7 +162,8 @@ TEST_F(ExtractTest, ReaderErrorsPassThrough) {
   }
 
   // A stored entry whose bytes were changed after the checksum was taken.
-  makeZip(archive, {{"a.txt", "first file"}, {"b.txt", "checksummed content", std::nullopt, false}});
+  makeZip(archive,
+          {{"a.txt", "first file"}, {"b.txt", "checksummed content", std::nullopt, false}});
   std::string bytes = readFile(archive);
   bytes.replace(bytes.find("checksummed"), 11, "CHECKSUMMED");
   writeFile(archive, bytes);

@@ -35,10 +35,11 @@ std::vector<ZipItem> gameFiles(int version) {
   std::vector<ZipItem> items{{"Quorvalix.exe", noise(30'000, 1), 0100755}, {"Data/", ""}};
   for (int i = 0; i < 60; ++i) {
     const bool changed = version == 2 && (i == 17 || i == 41);
-    items.push_back({"Data/part-" + std::to_string(i) + ".pak", noise(20'000, 100 + i + (changed ? 1000 : 0)),
-                     std::nullopt, i % 2 == 0});
+    items.push_back({"Data/part-" + std::to_string(i) + ".pak",
+                     noise(20'000, 100 + i + (changed ? 1000 : 0)), std::nullopt, i % 2 == 0});
   }
-  items.push_back({version == 1 ? "Data/only-in-one.txt" : "Data/only-in-two.txt", "version " + std::to_string(version)});
+  items.push_back({version == 1 ? "Data/only-in-one.txt" : "Data/only-in-two.txt",
+                   "version " + std::to_string(version)});
   return items;
 }
 
@@ -72,26 +73,28 @@ class ArchiveUpdate : public ::testing::Test, protected PlayerProfile {
     EXPECT_TRUE(check.hasManifest);
     EXPECT_TRUE(check.missing.empty() && check.changed.empty());
     writeFile(temp.path() / "expected.zip", archive);
-    const std::vector<ArchivedFile> expected =
-        extractZipWithProgress(temp.path() / "expected.zip", temp.path() / "expected",
-                               [](std::int64_t) {});
+    const std::vector<ArchivedFile> expected = extractZipWithProgress(
+        temp.path() / "expected.zip", temp.path() / "expected", [](std::int64_t) {});
     EXPECT_EQ(readFilesManifest(game), expected);
     for (const ArchivedFile& file : expected) {
-      EXPECT_EQ(readFile(game / fs::path(file.path)), readFile(temp.path() / "expected" / fs::path(file.path)))
+      EXPECT_EQ(readFile(game / fs::path(file.path)),
+                readFile(temp.path() / "expected" / fs::path(file.path)))
           << file.path;
     }
     fs::remove_all(temp.path() / "expected");
   }
 
   // The bytes of the entries of `archive` at `paths`: local header, data, descriptor.
-  static std::uint64_t extentBytes(const std::string& archive, const std::vector<std::string>& paths) {
+  static std::uint64_t extentBytes(const std::string& archive,
+                                   const std::vector<std::string>& paths) {
     const ZipDirectory directory = readZipDirectory(archive.size(), archive, {});
     std::uint64_t total = 0;
     for (const ZipDirectoryEntry& entry : directory.entries) {
       if (std::find(paths.begin(), paths.end(), entry.name) == paths.end()) continue;
       std::uint64_t end = directory.offset;
       for (const ZipDirectoryEntry& other : directory.entries) {
-        if (other.localHeaderOffset > entry.localHeaderOffset) end = std::min(end, other.localHeaderOffset);
+        if (other.localHeaderOffset > entry.localHeaderOffset)
+          end = std::min(end, other.localHeaderOffset);
       }
       total += end - entry.localHeaderOffset;
     }
@@ -233,7 +236,8 @@ TEST_F(ArchiveUpdate, AKillAtAnyPointLeavesOneVersionWholeAndTheNextTryFetchesAt
   makeZip(temp.path() / "v3.zip", items);
   const std::string v3 = readFile(temp.path() / "v3.zip");
   std::uint64_t largestSpan = 0;
-  for (const std::string& path : changedPaths) largestSpan = std::max(largestSpan, extentBytes(v3, {path}));
+  for (const std::string& path : changedPaths)
+    largestSpan = std::max(largestSpan, extentBytes(v3, {path}));
   const ZipDirectory directory = readZipDirectory(v3.size(), v3, {});
 
   // Whether the folder is exactly `version` as `archive` has it, and the player's file is there.
@@ -241,15 +245,18 @@ TEST_F(ArchiveUpdate, AKillAtAnyPointLeavesOneVersionWholeAndTheNextTryFetchesAt
   const auto holds = [&](const std::string& version, const std::string& archive) {
     if (readFile(game / "Saves" / "slot1.sav") != "the player's") return false;
     std::error_code ec;
-    if (!fs::exists(game / "version.txt", ec) || readFile(game / "version.txt") != version) return false;
+    if (!fs::exists(game / "version.txt", ec) || readFile(game / "version.txt") != version)
+      return false;
     writeFile(temp.path() / "expected.zip", archive);
     fs::remove_all(temp.path() / "expected");
-    const auto expected = extractZipWithProgress(temp.path() / "expected.zip", temp.path() / "expected",
-                                                 [](std::int64_t) {});
+    const auto expected = extractZipWithProgress(temp.path() / "expected.zip",
+                                                 temp.path() / "expected", [](std::int64_t) {});
     const GameFilesReport check = verifyFolder(game);
-    if (readFilesManifest(game) != expected || !check.missing.empty() || !check.changed.empty()) return false;
+    if (readFilesManifest(game) != expected || !check.missing.empty() || !check.changed.empty())
+      return false;
     for (const ArchivedFile& file : expected) {
-      if (readFile(game / fs::path(file.path)) != readFile(temp.path() / "expected" / fs::path(file.path))) {
+      if (readFile(game / fs::path(file.path)) !=
+          readFile(temp.path() / "expected" / fs::path(file.path))) {
         return false;
       }
     }
@@ -268,7 +275,8 @@ TEST_F(ArchiveUpdate, AKillAtAnyPointLeavesOneVersionWholeAndTheNextTryFetchesAt
     const char* name;
     RangeHost::Fault fault;
     int stepMs;
-  } modes[] = {{"delta", RangeHost::Fault::none, 25}, {"whole", RangeHost::Fault::wholeForRanges, 10}};
+  } modes[] = {{"delta", RangeHost::Fault::none, 25},
+               {"whole", RangeHost::Fault::wholeForRanges, 10}};
   std::mt19937 random(31);
   host.delayAnswers(std::chrono::milliseconds(15));
   for (const Mode& mode : modes) {

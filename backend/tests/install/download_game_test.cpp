@@ -41,9 +41,11 @@ class DownloadGameTest : public ::testing::Test, protected PlayerProfile {
     const std::string digestMember = digest.empty() ? "" : R"(,"digest":")" + digest + R"(")";
     server.answer("/repos/q/game/releases", 200,
                   R"([{"tag_name":"v1.2.0","html_url":"https://example.test/r","assets":[)"
-                  R"({"name":"notes.txt","browser_download_url":")" + server.base() + R"(/notes"},)"
-                  R"({"name":"game.zip","browser_download_url":")" + url + R"(")" + digestMember +
-                  R"(}]}])");
+                  R"({"name":"notes.txt","browser_download_url":")" +
+                      server.base() +
+                      R"(/notes"},)"
+                      R"({"name":"game.zip","browser_download_url":")" +
+                      url + R"(")" + digestMember + R"(}]}])");
   }
 
   std::vector<std::pair<std::string, std::int64_t>> progress() const {
@@ -53,7 +55,6 @@ class DownloadGameTest : public ::testing::Test, protected PlayerProfile {
     }
     return seen;
   }
-
 };
 
 TEST_F(DownloadGameTest, InstallsTheNewestArchiveWithProgressThenDone) {
@@ -103,20 +104,22 @@ TEST_F(DownloadGameTest, AnUpdateRemovesWhatTheNewVersionNoLongerHasAndNothingEl
   EXPECT_FALSE(fs::exists(game / "Data" / "old"));  // emptied, so gone
   EXPECT_EQ(readFile(game / "Data" / "maps" / "region-2.map"), "new map");
   EXPECT_EQ(readFile(game / "Data" / "maps" / "my-map.map"), "the player's");
-  EXPECT_EQ(readFile(game / "Saves" / "readme.txt"), "shipped with one");  // the saves' folder is kept
+  EXPECT_EQ(readFile(game / "Saves" / "readme.txt"),
+            "shipped with one");  // the saves' folder is kept
   EXPECT_EQ(readFile(game / "Saves" / "slot1.sav"), "progress");
 }
 
 TEST_F(DownloadGameTest, WithoutAnnouncedLengthEveryDownloadStepReadsZero) {
   server.routes().Get("/chunked.zip", [this](const httplib::Request&, httplib::Response& response) {
-    response.set_chunked_content_provider("application/zip", [this](size_t offset, httplib::DataSink& sink) {
-      if (offset < archive.size()) {
-        sink.write(archive.data() + offset, std::min<size_t>(40000, archive.size() - offset));
-      } else {
-        sink.done();
-      }
-      return true;
-    });
+    response.set_chunked_content_provider(
+        "application/zip", [this](size_t offset, httplib::DataSink& sink) {
+          if (offset < archive.size()) {
+            sink.write(archive.data() + offset, std::min<size_t>(40000, archive.size() - offset));
+          } else {
+            sink.done();
+          }
+          return true;
+        });
   });
   publish("/chunked.zip");
   downloadGame(events, server.base(), "q/game");
@@ -158,9 +161,8 @@ std::string cutHalfWay(const std::string& file, const std::string& head, int con
       connection >= 2 || asked == std::string::npos ? 0 : std::stoul(head.substr(asked + 13));
   std::string reply = from == 0 ? "HTTP/1.1 200 OK\r\n"
                                 : "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
-                                      std::to_string(from) + "-" +
-                                      std::to_string(file.size() - 1) + "/" +
-                                      std::to_string(file.size()) + "\r\n";
+                                      std::to_string(from) + "-" + std::to_string(file.size() - 1) +
+                                      "/" + std::to_string(file.size()) + "\r\n";
   reply += "Content-Length: " + std::to_string(file.size() - from) + "\r\n\r\n";
   const std::size_t end = connection % 2 == 0 ? file.size() / 2 : file.size();
   return reply + file.substr(from, end - from);

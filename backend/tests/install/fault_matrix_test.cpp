@@ -64,7 +64,8 @@ void expectNothingLost(const Listing& before, const Listing& oldNow, const Listi
                        const std::vector<std::string>& extra = {}) {
   for (const auto& [path, hash] : before) {
     const auto o = oldNow.find(path), n = newNow.find(path);
-    EXPECT_TRUE((o != oldNow.end() && o->second == hash) || (n != newNow.end() && n->second == hash))
+    EXPECT_TRUE((o != oldNow.end() && o->second == hash) ||
+                (n != newNow.end() && n->second == hash))
         << "lost or changed: " << path;
   }
   for (const Listing* now : {&oldNow, &newNow}) {
@@ -158,8 +159,9 @@ class RawServer {
 };
 
 std::string ok(const std::string& body, const std::string& type = "application/zip") {
-  return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  return "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+         body;
 }
 
 std::string releaseList(const std::string& base) {
@@ -260,7 +262,8 @@ TEST_F(FaultMatrix, AMoveKilledAtAnyPointIsFinishedByCallingItAgain) {
           if (n == c.killAfter) kill(getpid(), SIGKILL);
         };
       } else {
-        signal(SIGXFSZ, +[](int) { kill(getpid(), SIGKILL); });
+        signal(
+            SIGXFSZ, +[](int) { kill(getpid(), SIGKILL); });
         const rlimit limit{1 << 20, 1 << 20};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
@@ -460,7 +463,8 @@ TEST_F(FaultMatrix, ANetworkFaultDuringTheDownloadLeavesTheFolderAsItWas) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
       // The game as it was; beside it at most the bytes received so far, for the next try.
       Listing after = listFiles(game);
-      std::erase_if(after, [](const auto& file) { return file.first.starts_with(".quorvalix-update/"); });
+      std::erase_if(after,
+                    [](const auto& file) { return file.first.starts_with(".quorvalix-update/"); });
       EXPECT_EQ(after, before);
       const fs::path staged = game / ".quorvalix-update" / "archive.zip";
       if (fs::exists(staged)) EXPECT_TRUE(archive.starts_with(readFile(staged)));
@@ -482,7 +486,8 @@ TEST(NetworkFaults, AStalledAnswerEndsAtTheTimeLimit) {
   std::atomic<bool> released = false;
   RawServer server;
   server.serve = [&](const std::string&, int connection) -> std::string {
-    const std::string start = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(1000, 'x');
+    const std::string start =
+        "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(1000, 'x');
     (void)!send(connection, start.data(), start.size(), MSG_NOSIGNAL);
     while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return "";

@@ -144,7 +144,8 @@ TEST_F(FolderActionsTest, UnsafeTargetsAreRefusedWithNothingTouched) {
   const std::pair<fs::path, const char*> cases[] = {
       {game / "Sub", "the new install folder cannot be inside the current one"},
       {temp.path() / "Games", "the new install folder cannot contain the current one"},
-      {temp.path() / "link-to-game", "the new install folder is the current one under another name"},
+      {temp.path() / "link-to-game",
+       "the new install folder is the current one under another name"},
       {"/", "the new install folder cannot contain the current one"},
       {temp.path(), "the new install folder cannot contain the current one"},
       {other, "the new install folder is not empty and holds no installation"},

@@ -38,16 +38,18 @@ class GameFilesTest : public ::testing::Test, protected PlayerProfile {
   std::string feed = "[]";
 
   void SetUp() override {
-    server.routes().Get("/repos/q/game/releases", [this](const httplib::Request&, httplib::Response& r) {
-      std::lock_guard lock(feedLock);
-      r.set_content(feed, "application/json");
-    });
+    server.routes().Get("/repos/q/game/releases",
+                        [this](const httplib::Request&, httplib::Response& r) {
+                          std::lock_guard lock(feedLock);
+                          r.set_content(feed, "application/json");
+                        });
     serveZip("/v1.2.0.zip", {{"Quorvalix.exe", kExe, 0100755},
                              {"Data/", ""},
                              {"Data/Map001.rxdata", "map one"},
                              {"Data/Sub/Tiles.png", "tiles"},
                              {"Saves/", ""}});
-    serveZip("/v2.0.0.zip", {{"Quorvalix.exe", "newer"}, {"Data/Map001.rxdata", "newer map"},
+    serveZip("/v2.0.0.zip", {{"Quorvalix.exe", "newer"},
+                             {"Data/Map001.rxdata", "newer map"},
                              {"Data/Sub/Tiles.png", "newer tiles"}});
     publish({"v1.2.0"});
     RecordingContext installing;
@@ -66,8 +68,9 @@ class GameFilesTest : public ::testing::Test, protected PlayerProfile {
     std::string list = "[";
     for (const std::string& tag : tags) {
       if (list.size() > 1) list += ",";
-      list += R"({"tag_name":")" + tag + R"(","assets":[{"name":"game.zip","browser_download_url":")" +
-              server.base() + "/" + tag + R"(.zip"}]})";
+      list += R"({"tag_name":")" + tag +
+              R"(","assets":[{"name":"game.zip","browser_download_url":")" + server.base() + "/" +
+              tag + R"(.zip"}]})";
     }
     std::lock_guard lock(feedLock);
     feed = list + "]";
@@ -115,8 +118,9 @@ TEST_F(GameFilesTest, DamageIsFoundAndThePlayersOwnFilesAreIgnored) {
   writeFile(game / "Saves/Save1.rxdata", "mine");
   writeFile(game / "Data/mod.txt", "mine too");
 
-  EXPECT_EQ(verifyFolder(game),
-            (GameFilesReport{3, {"Data/Map001.rxdata"}, {"Data/Sub/Tiles.png", "Quorvalix.exe"}, true}));
+  EXPECT_EQ(
+      verifyFolder(game),
+      (GameFilesReport{3, {"Data/Map001.rxdata"}, {"Data/Sub/Tiles.png", "Quorvalix.exe"}, true}));
   // One thread or two, the same answer.
   EXPECT_EQ(verifyFolder(game, {}, {}, 1), verifyFolder(game, {}, {}, 2));
 }
@@ -140,7 +144,8 @@ TEST_F(GameFilesTest, RepairRewritesOnlyTheDamagedFilesFromTheInstalledVersion) 
   EXPECT_EQ(readFile(game / "Saves/Save1.rxdata"), "mine");
   EXPECT_EQ(readFile(game / "version.txt"), "1.2.0");
   EXPECT_EQ(downloadsOf("/v2.0.0.zip"), 0u);
-  EXPECT_EQ(stages(), (std::vector<std::string>{"verifying", "downloading", "repairing", "verifying"}));
+  EXPECT_EQ(stages(),
+            (std::vector<std::string>{"verifying", "downloading", "repairing", "verifying"}));
   EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
   // Nothing of the rewriting is left beside the files.
   EXPECT_EQ(filesIn(game / "Data/Sub"), std::vector<std::string>{"Tiles.png"});

@@ -19,7 +19,8 @@ class StagedCommit : public ::testing::Test {
 
   // Version 1 installed, and version 2's changed and new files staged.
   void SetUp() override {
-    for (const fs::path& folder : {game / "Data", game / "Saves", stagingFolder(game) / "files" / "Data"}) {
+    for (const fs::path& folder :
+         {game / "Data", game / "Saves", stagingFolder(game) / "files" / "Data"}) {
       fs::create_directories(folder);
     }
     writeFile(game / "Quorvalix.exe", "one");

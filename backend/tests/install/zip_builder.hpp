@@ -13,7 +13,7 @@
 namespace quorvalix {
 
 struct ZipItem {
-  std::string name;     // ends with "/" for a folder entry
+  std::string name;  // ends with "/" for a folder entry
   std::string content{};
   std::optional<std::uint32_t> unixMode{};  // full st_mode, e.g. 0100755; none: libzip's default
   bool deflate = true;
@@ -22,8 +22,8 @@ struct ZipItem {
 inline void makeZip(const std::filesystem::path& path, const std::vector<ZipItem>& items) {
   if (items.empty()) {
     // libzip writes no file at all for an archive without entries: just the end record.
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string("PK\x05\x06", 4)
-                                                            << std::string(18, '\0');
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << std::string("PK\x05\x06", 4) << std::string(18, '\0');
     return;
   }
   int code = 0;
@@ -34,7 +34,8 @@ inline void makeZip(const std::filesystem::path& path, const std::vector<ZipItem
     if (!item.name.empty() && item.name.back() == '/') {
       index = zip_dir_add(archive, item.name.c_str(), ZIP_FL_ENC_UTF_8);
     } else {
-      zip_source_t* source = zip_source_buffer(archive, item.content.data(), item.content.size(), 0);
+      zip_source_t* source =
+          zip_source_buffer(archive, item.content.data(), item.content.size(), 0);
       index = zip_file_add(archive, item.name.c_str(), source, ZIP_FL_ENC_UTF_8);
       if (index >= 0) {
         zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
@@ -43,8 +44,8 @@ inline void makeZip(const std::filesystem::path& path, const std::vector<ZipItem
     }
     if (index < 0) throw std::runtime_error(std::string("zip add: ") + zip_strerror(archive));
     if (item.unixMode) {
-      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
-                                       ZIP_OPSYS_UNIX, *item.unixMode << 16);
+      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                       *item.unixMode << 16);
     }
   }
   if (zip_close(archive) != 0) throw std::runtime_error(zip_strerror(archive));

@@ -67,14 +67,16 @@ std::string handMadeZip(const std::string& name, const std::string& content, boo
   put16(zip, 0x0314), put16(zip, 45), put16(zip, 0), put16(zip, 0), put32(zip, 0), put32(zip, crc);
   put32(zip, zip64 ? wide : static_cast<std::uint32_t>(content.size()));
   put32(zip, zip64 ? wide : static_cast<std::uint32_t>(content.size()));
-  put16(zip, static_cast<std::uint16_t>(name.size())), put16(zip, static_cast<std::uint16_t>(extra.size()));
+  put16(zip, static_cast<std::uint16_t>(name.size())),
+      put16(zip, static_cast<std::uint16_t>(extra.size()));
   put16(zip, 0), put16(zip, 0), put16(zip, 0), put32(zip, 0100640u << 16), put32(zip, wide);
   zip += name + extra;
   const std::uint64_t directorySize = zip.size() - directoryAt;
 
   if (zip64) {
     const std::uint64_t recordAt = zip.size();
-    put32(zip, 0x06064b50), put64(zip, 44), put16(zip, 45), put16(zip, 45), put32(zip, 0), put32(zip, 0);
+    put32(zip, 0x06064b50), put64(zip, 44), put16(zip, 45), put16(zip, 45), put32(zip, 0),
+        put32(zip, 0);
     put64(zip, 1), put64(zip, 1), put64(zip, directorySize), put64(zip, directoryAt);
     put32(zip, 0x07064b50), put32(zip, 0), put64(zip, recordAt), put32(zip, 1);
   }
@@ -102,13 +104,15 @@ TEST(ZipDirectory, ListsWhatTheUnpackingSeesFromTheTailAlone) {
   std::vector<ArchivedFile> listed;
   for (const ZipDirectoryEntry& entry : directory.entries) {
     // Every entry's offset points at its local header.
-    EXPECT_TRUE(zipLocalHeaderSize(archive.bytes.substr(entry.localHeaderOffset, 30))) << entry.name;
+    EXPECT_TRUE(zipLocalHeaderSize(archive.bytes.substr(entry.localHeaderOffset, 30)))
+        << entry.name;
     if (entry.isFolder()) {
       EXPECT_EQ(entry.name, "Data/");
       continue;
     }
     listed.push_back({entry.name, entry.size, entry.crc});
-    EXPECT_EQ(entry.permissions(), fs::status(temp.path() / "out" / fs::path(entry.name)).permissions())
+    EXPECT_EQ(entry.permissions(),
+              fs::status(temp.path() / "out" / fs::path(entry.name)).permissions())
         << entry.name;
   }
   std::sort(listed.begin(), listed.end(), [](auto& a, auto& b) { return a.path < b.path; });
@@ -152,8 +156,8 @@ TEST(ZipDirectory, Zip64RecordsAndOldNamesReadAsTheUnpackingReadsThem) {
     EXPECT_EQ(entry.permissions(), fs::perms(0640));
     // libzip agrees.
     writeFile(temp.path() / "hand.zip", archive.bytes);
-    const auto unpacked = extractZipWithProgress(temp.path() / "hand.zip", temp.path() / c.what,
-                                                 [](std::int64_t) {});
+    const auto unpacked =
+        extractZipWithProgress(temp.path() / "hand.zip", temp.path() / c.what, [](std::int64_t) {});
     ASSERT_EQ(unpacked.size(), 1u);
     EXPECT_EQ(unpacked[0], (ArchivedFile{c.expected, entry.size, entry.crc}));
   }

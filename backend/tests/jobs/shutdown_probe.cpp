@@ -58,10 +58,12 @@ int main(int argc, char** argv) {
   std::thread call([&] {
     const CallOutcome outcome = table.call(argv[2], args);
     ctx.print(std::string("answer ") + (outcome.ok ? "ok " : "error ") + outcome.value.dump());
-    g_idle_add(+[](gpointer l) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(l));
-      return G_SOURCE_REMOVE;
-    }, loop);
+    g_idle_add(
+        +[](gpointer l) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(l));
+          return G_SOURCE_REMOVE;
+        },
+        loop);
   });
   g_main_loop_run(loop);
   app.shutdown();

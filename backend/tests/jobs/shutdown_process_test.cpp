@@ -31,7 +31,8 @@ namespace {
 // The probe as a child process with its standard output on a pipe.
 class Probe {
  public:
-  Probe(const std::string& apiBase, const std::string& operation, const std::string& argument = "") {
+  Probe(const std::string& apiBase, const std::string& operation,
+        const std::string& argument = "") {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -117,8 +118,10 @@ class ShutdownProcess : public ::testing::Test, protected PlayerProfile {
                       std::string(platform::launcherAssetNaming().executableSuffix) +
                       R"(","browser_download_url":")" + server.base() +
                       R"(/launcher.exe"},{"name":"l)" +
-                      std::string(platform::launcherAssetNaming().signatureSuffix) + R"(",)"
-                      R"("browser_download_url":")" + server.base() + R"(/sig"}]}])");
+                      std::string(platform::launcherAssetNaming().signatureSuffix) +
+                      R"(",)"
+                      R"("browser_download_url":")" +
+                      server.base() + R"(/sig"}]}])");
   }
 
   void publishGame(const std::string& path) {
@@ -152,7 +155,8 @@ TEST_F(ShutdownProcess, EachStopSignalDuringTheDownloadEndsItAndLeavesTheOldVers
 
 TEST_F(ShutdownProcess, AStopDuringUnpackingLeavesTheOldVersionOrTheNewOneWhole) {
   std::vector<ZipItem> items;
-  for (int i = 0; i < 3000; ++i) items.push_back({"Data/file" + std::to_string(i) + ".rb", std::string(2048, 'd')});
+  for (int i = 0; i < 3000; ++i)
+    items.push_back({"Data/file" + std::to_string(i) + ".rb", std::string(2048, 'd')});
   items.push_back({"Quorvalix.exe", "new game"});
   makeZip(temp.path() / "game.zip", items);
   server.answer("/game.zip", 200, readFile(temp.path() / "game.zip"), "application/zip");
@@ -167,7 +171,8 @@ TEST_F(ShutdownProcess, AStopDuringUnpackingLeavesTheOldVersionOrTheNewOneWhole)
   // The files wait in the staging folder until all are there: cut short, the old version is
   // whole; had the unpacking won the race, the new one is.
   const std::string version = installedGameVersion();
-  std::printf("[ measured ] the unpacking %s\n", version == "1.0.0" ? "was cut short" : "had finished");
+  std::printf("[ measured ] the unpacking %s\n",
+              version == "1.0.0" ? "was cut short" : "had finished");
   if (version == "1.0.0") {
     EXPECT_EQ(readFile(game / "Quorvalix.exe"), "old game");
     EXPECT_FALSE(fs::exists(game / "Data"));
@@ -183,7 +188,8 @@ TEST_F(ShutdownProcess, AStopDuringAMoveAcrossFileSystemsLeavesItResumable) {
   const fs::path from = shm.path() / "Game";
   fs::create_directories(from);
   saveConfig(from.string());
-  for (int i = 0; i < 400; ++i) writeFile(from / ("file" + std::to_string(i)), std::string(65536, 'm'));
+  for (int i = 0; i < 400; ++i)
+    writeFile(from / ("file" + std::to_string(i)), std::string(65536, 'm'));
   writeFile(from / "Quorvalix.exe", "game");
   writeFile(from / "version.txt", "1.2.0");
   const fs::path target = temp.path() / "Moved";

@@ -43,8 +43,8 @@ TEST(BackgroundSha256, CoversExactlyTheBytesSinceTheLastReset) {
       {"many blocks queued, then a reset", manyThenReset},
       {"two resets in a row", {big, Reset{}, Reset{}, bytesOf(10, 6)}},
   };
-  for (const std::size_t maxQueued : {std::size_t{1}, BackgroundSha256::kDefaultMaxQueued,
-                                      std::size_t{1000}}) {
+  for (const std::size_t maxQueued :
+       {std::size_t{1}, BackgroundSha256::kDefaultMaxQueued, std::size_t{1000}}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", queue of " + std::to_string(maxQueued));
       BackgroundSha256 hash(maxQueued);

@@ -26,10 +26,11 @@ struct Received {
 Received fetch(const std::string& url) {
   Received got;
   download({.url = url,
-            .write = [&](std::string_view block) {
-              got.bytes += block;
-              got.blockSizes.push_back(block.size());
-            },
+            .write =
+                [&](std::string_view block) {
+                  got.bytes += block;
+                  got.blockSizes.push_back(block.size());
+                },
             .progress = [&](std::int64_t percent) { got.percents.push_back(percent); }});
   return got;
 }
@@ -45,8 +46,13 @@ TEST(DownloadPercent, RoundsDownAndIsZeroWithoutALength) {
     std::int64_t received, length, percent;
   };
   const Case cases[] = {
-      {0, 10, 0},  {1, 3, 33},  {2, 3, 66}, {3, 3, 100}, {65536, 200000, 32},
-      {7, -1, 0},  {7, 0, 0},   // unknown or empty length
+      {0, 10, 0},
+      {1, 3, 33},
+      {2, 3, 66},
+      {3, 3, 100},
+      {65536, 200000, 32},
+      {7, -1, 0},
+      {7, 0, 0},                           // unknown or empty length
       {3'000'000'000, 4'000'000'000, 75},  // beyond 32 bits
   };
   for (const Case& c : cases) {
@@ -166,15 +172,15 @@ TEST(Download, AnotherStatusThan200FailsBeforeAnythingIsWritten) {
 TEST(Download, FollowsAtMostTenRedirects) {
   LoopbackServer server;
   // /hop/N redirects to /hop/N-1; /hop/0 is the file.
-  server.routes().Get(R"(/hop/(\d+))", [](const httplib::Request& request,
-                                          httplib::Response& response) {
-    const int left = std::stoi(request.matches[1]);
-    if (left == 0) {
-      response.set_content("arrived", "text/plain");
-    } else {
-      response.set_redirect("/hop/" + std::to_string(left - 1));
-    }
-  });
+  server.routes().Get(R"(/hop/(\d+))",
+                      [](const httplib::Request& request, httplib::Response& response) {
+                        const int left = std::stoi(request.matches[1]);
+                        if (left == 0) {
+                          response.set_content("arrived", "text/plain");
+                        } else {
+                          response.set_redirect("/hop/" + std::to_string(left - 1));
+                        }
+                      });
   EXPECT_EQ(fetch(server.base() + "/hop/10").bytes, "arrived");
   try {
     fetch(server.base() + "/hop/11");
@@ -263,13 +269,13 @@ ScriptedServer::Script fileServer(const std::string& file, Misbehaviour how) {
   return [file, how](const std::string& head, int connection) {
     std::size_t from = how.ignoreRange ? 0 : rangeAsked(head);
     if (from > 0) from -= std::min(from, how.wrongStart);
-    std::string reply = from > 0 ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
-                                       std::to_string(from) + "-" +
-                                       std::to_string(file.size() - 1) + "/" +
-                                       std::to_string(file.size()) + "\r\n"
-                                 : "HTTP/1.1 200 OK\r\n";
-    reply += "Content-Length: " + std::to_string(file.size() - from) +
-             "\r\nConnection: close\r\n\r\n";
+    std::string reply = from > 0
+                            ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                                  std::to_string(from) + "-" + std::to_string(file.size() - 1) +
+                                  "/" + std::to_string(file.size()) + "\r\n"
+                            : "HTTP/1.1 200 OK\r\n";
+    reply +=
+        "Content-Length: " + std::to_string(file.size() - from) + "\r\nConnection: close\r\n\r\n";
     std::size_t end = file.size();
     if (static_cast<std::size_t>(connection) < how.cutAt.size()) {
       end = std::max(from, how.cutAt[connection]);
@@ -288,8 +294,8 @@ struct DownloadRun {
 };
 
 DownloadRun runDownload(const std::string& url, const std::string& digest = {},
-                milliseconds timeLimit = kDownloadTimeLimit,
-                const std::function<void()>& duringPause = {}) {
+                        milliseconds timeLimit = kDownloadTimeLimit,
+                        const std::function<void()>& duringPause = {}) {
   DownloadRun run;
   ResumePolicy policy;
   policy.stallLimit = seconds(1);
@@ -331,7 +337,9 @@ TEST(DownloadResume, ABrokenTransferEndsWithTheWholeFileAndItsDigest) {
        {.cutAt = {1000, 70'000, 299'999}},
        {"", "Range: bytes=1000-", "Range: bytes=70000-", "Range: bytes=299999-"},
        0},
-      {"stalls half way", {.cutAt = {150'000}, .silence = seconds(3)}, {"", "Range: bytes=150000-"},
+      {"stalls half way",
+       {.cutAt = {150'000}, .silence = seconds(3)},
+       {"", "Range: bytes=150000-"},
        0},
       {"range ignored", {.cutAt = {150'000}, .ignoreRange = true}, {"", "Range: bytes=150000-"}, 1},
       {"partial answer from the wrong byte",
@@ -438,12 +446,11 @@ TEST(DownloadDigest, AFileThatDoesNotMatchFailsOnceComplete) {
       {sha256Digest(file + "x"), mismatch},
       {"sha256:", mismatch},
       {"sha256:zz", mismatch},
-      {"", "(no error)"},                            // no digest: nothing checked
+      {"", "(no error)"},                                 // no digest: nothing checked
       {"sha512:" + std::string(128, '0'), "(no error)"},  // a kind we do not check
   };
-  ScriptedServer server([&file](const std::string& head, int) {
-    return fileServer(file, {})(head, 0);
-  });
+  ScriptedServer server(
+      [&file](const std::string& head, int) { return fileServer(file, {})(head, 0); });
   for (const auto& [digest, error] : cases) {
     const DownloadRun run = runDownload(server.url(), digest);
     EXPECT_EQ(run.error, error) << digest;

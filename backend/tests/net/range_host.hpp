@@ -24,7 +24,9 @@ class RangeHost {
     changedTag,      // the ETag changes with every answer: a file replaced mid-way
   };
 
-  RangeHost() : server_([this](const std::string& head, int) { return ScriptedServer::Reply{answer(head)}; }) {}
+  RangeHost()
+      : server_(
+            [this](const std::string& head, int) { return ScriptedServer::Reply{answer(head)}; }) {}
 
   std::string url() const { return server_.url("/game.zip"); }
   std::string base() const { return server_.url(""); }
@@ -58,20 +60,27 @@ class RangeHost {
   std::string answer(const std::string& head) {
     std::string path = head.substr(head.find(' ') + 1);
     path = path.substr(0, path.find(' '));
-    if (path.starts_with("/signed/")) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
+    if (path.starts_with("/signed/"))
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
     std::lock_guard lock(mutex_);
-    if (path == "/repos/q/game/releases") return reply("200 OK", "Content-Type: application/json\r\n", releases_);
+    if (path == "/repos/q/game/releases")
+      return reply("200 OK", "Content-Type: application/json\r\n", releases_);
     if (path == "/game.zip") {
-      return reply("302 Found", "Location: /signed/" + std::to_string(++signatures_) + "/game.zip\r\n", "");
+      return reply("302 Found",
+                   "Location: /signed/" + std::to_string(++signatures_) + "/game.zip\r\n", "");
     }
     int signature = 0;
-    if (std::sscanf(path.c_str(), "/signed/%d/game.zip", &signature) != 1) return reply("404 Not Found", "", "");
-    if (valid_ > 0 && signature <= signatures_ - valid_) return reply("403 Forbidden", "", "expired");
+    if (std::sscanf(path.c_str(), "/signed/%d/game.zip", &signature) != 1)
+      return reply("404 Not Found", "", "");
+    if (valid_ > 0 && signature <= signatures_ - valid_)
+      return reply("403 Forbidden", "", "expired");
 
     ++requests_;
     const Fault fault = fault_;
-    std::string headers = std::string("ETag: ") + (fault == Fault::changedTag ? "\"" + std::to_string(requests_) + "\"" : "\"a\"") +
-                          "\r\nLast-Modified: Wed, 16 Dec 2026 10:00:00 GMT\r\n";
+    std::string headers =
+        std::string("ETag: ") +
+        (fault == Fault::changedTag ? "\"" + std::to_string(requests_) + "\"" : "\"a\"") +
+        "\r\nLast-Modified: Wed, 16 Dec 2026 10:00:00 GMT\r\n";
     if (fault == Fault::gzip) headers += "Content-Encoding: gzip\r\n";
     std::string range;
     const auto at = head.find("\r\nRange: ");
@@ -79,10 +88,12 @@ class RangeHost {
     unsigned long long a = 0, b = 0;
     std::size_t first = 0, last = file_.size() - 1;
     bool partial = false;
-    if (range.find(',') == std::string::npos && std::sscanf(range.c_str(), "bytes=%llu-%llu", &a, &b) == 2) {
+    if (range.find(',') == std::string::npos &&
+        std::sscanf(range.c_str(), "bytes=%llu-%llu", &a, &b) == 2) {
       first = a, last = std::min<std::size_t>(b, file_.size() - 1), partial = true;
-    } else if (range.find(',') == std::string::npos && std::sscanf(range.c_str(), "bytes=%llu-", &a) == 1 &&
-               range.back() == '-' && a < file_.size()) {
+    } else if (range.find(',') == std::string::npos &&
+               std::sscanf(range.c_str(), "bytes=%llu-", &a) == 1 && range.back() == '-' &&
+               a < file_.size()) {
       first = a, partial = true;
     } else if (std::sscanf(range.c_str(), "bytes=-%llu", &a) == 1) {
       first = file_.size() - std::min<std::size_t>(a, file_.size()), partial = true;

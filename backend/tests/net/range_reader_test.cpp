@@ -41,8 +41,10 @@ TEST(RangeReader, AnswersADeltaCannotUseAreRefusedNotWritten) {
     RangeHost::Fault fault;
     std::string error;
   } cases[] = {
-      {RangeHost::Fault::wholeForRanges, "the host sent the whole file when asked for a part of it"},
-      {RangeHost::Fault::otherRange, "the host sent another part of the file than the one asked for"},
+      {RangeHost::Fault::wholeForRanges,
+       "the host sent the whole file when asked for a part of it"},
+      {RangeHost::Fault::otherRange,
+       "the host sent another part of the file than the one asked for"},
       {RangeHost::Fault::gzip, "the host sent a part of the file encoded (gzip)"},
       {RangeHost::Fault::changedTag, "the file changed on the host while it was being read"},
   };

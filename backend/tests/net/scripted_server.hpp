@@ -1,7 +1,8 @@
 #pragma once
 // A loopback server that answers each connection with exactly the bytes a test scripts, so that a
 // test can break a transfer where it wants: fewer body bytes than announced, a Range ignored, a
-// partial answer for the wrong part, a silence. Each connection gets its own thread and one request.
+// partial answer for the wrong part, a silence. Each connection gets its own thread and one
+// request.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -22,7 +23,7 @@ namespace quorvalix {
 class ScriptedServer {
  public:
   struct Reply {
-    std::string bytes;                   // status line, headers and as much body as wanted
+    std::string bytes;                    // status line, headers and as much body as wanted
     std::chrono::milliseconds silence{};  // then nothing for this long before the connection goes
   };
   // Gets the request's head (request line and headers) and the number of the connection, from 0.
@@ -93,8 +94,8 @@ class ScriptedServer {
     }
     const Reply reply = script_(head, connection);
     for (std::size_t sent = 0; sent < reply.bytes.size();) {
-      const ssize_t put = ::send(client, reply.bytes.data() + sent, reply.bytes.size() - sent,
-                                 MSG_NOSIGNAL);
+      const ssize_t put =
+          ::send(client, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
       if (put <= 0) break;
       sent += static_cast<std::size_t>(put);
     }

@@ -123,14 +123,15 @@ TEST(CompatibilityLayer, DetectsWineProtonAndUmuWhereAPlayerHasThem) {
   for (const CompatibilityLayer& layer : detectCompatibilityLayers()) {
     found.push_back(layer.name + " " + layer.path.string());
   }
-  EXPECT_EQ(found, (std::vector<std::string>{
-                       "Wine " + (temp.path() / "bin" / "wine").string(),
-                       "GE-Proton10 " + (home / ".steam/steam/compatibilitytools.d/GE-Proton10").string(),
-                       "Proton 8.0 " + (home / ".steam/steam/steamapps/common/Proton 8.0").string(),
-                       "Proton 9.0 " + (home / ".steam/steam/steamapps/common/Proton 9.0").string(),
-                       "Proton-Flat " + (flatpak / "compatibilitytools.d/Proton-Flat").string(),
-                       "umu-run " + (temp.path() / "bin" / "umu-run").string(),
-                   }));
+  EXPECT_EQ(found,
+            (std::vector<std::string>{
+                "Wine " + (temp.path() / "bin" / "wine").string(),
+                "GE-Proton10 " + (home / ".steam/steam/compatibilitytools.d/GE-Proton10").string(),
+                "Proton 8.0 " + (home / ".steam/steam/steamapps/common/Proton 8.0").string(),
+                "Proton 9.0 " + (home / ".steam/steam/steamapps/common/Proton 9.0").string(),
+                "Proton-Flat " + (flatpak / "compatibilitytools.d/Proton-Flat").string(),
+                "umu-run " + (temp.path() / "bin" / "umu-run").string(),
+            }));
   ASSERT_TRUE(automaticCompatibilityLayer().has_value());
   EXPECT_EQ(automaticCompatibilityLayer()->path, temp.path() / "bin" / "wine");
 
@@ -222,7 +223,8 @@ TEST(CompatibilityLayer, AGameUnderWineIsFoundByItsCommandLineAndStopped) {
     if (c.counts) {
       EXPECT_TRUE(eventually([&] { return anyProcessRunning(quorvalix::gameProcessNames, game); }));
       killProcesses(quorvalix::gameProcessNames, game);
-      EXPECT_TRUE(eventually([&] { return !anyProcessRunning(quorvalix::gameProcessNames, game); }));
+      EXPECT_TRUE(
+          eventually([&] { return !anyProcessRunning(quorvalix::gameProcessNames, game); }));
     } else {
       EXPECT_TRUE(eventually([&] { return linesIn(game / "runs.txt") > 0; }));
       EXPECT_FALSE(anyProcessRunning(quorvalix::gameProcessNames, game));

@@ -49,7 +49,8 @@ TEST(ReplaceRefusal, AnOrdinaryUserMayReplaceOnlyWhereTheFolderLetsHim) {
       "for this user under ~/.local)";
   const Case cases[] = {
       {"a system folder, as /usr/bin", fs::perms(0755), 0, 0, "may not change"},
-      {"a system folder and a file of the user's own", fs::perms(0755), 0, kNobody, "may not change"},
+      {"a system folder and a file of the user's own", fs::perms(0755), 0, kNobody,
+       "may not change"},
       {"the user's own folder, as ~/.local/bin", fs::perms(0755), kNobody, 0, ""},
       {"a folder everybody writes", fs::perms(0777), 0, 0, ""},
       {"a shared sticky folder, someone else's file", fs::perms(01777), 0, 0, "sticky"},

@@ -21,7 +21,8 @@ TEST(UserFolders, ComeFromTheEnvironmentOnEveryCall) {
     std::string appData, cache, profile;  // expected path, or the error text
   };
   const std::string neither = "neither XDG_CONFIG_HOME nor HOME environment variable is defined";
-  const std::string neitherCache = "neither XDG_CACHE_HOME nor HOME environment variable is defined";
+  const std::string neitherCache =
+      "neither XDG_CACHE_HOME nor HOME environment variable is defined";
   const std::string noHome = "HOME environment variable is not defined";
   const Case cases[] = {
       {"/xdg/config", "/xdg/cache", "/home/ada", "/xdg/config", "/xdg/cache", "/home/ada"},

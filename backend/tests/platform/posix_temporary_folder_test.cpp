@@ -11,7 +11,8 @@ TEST(TemporaryFolder, IsTmpdirElseTmp) {
     ScopedVariable tmpdir("TMPDIR", "/var/somewhere");
     EXPECT_EQ(temporaryFolder(), "/var/somewhere");
   }
-  for (const std::optional<std::string>& unset : {std::optional<std::string>(), std::optional<std::string>("")}) {
+  for (const std::optional<std::string>& unset :
+       {std::optional<std::string>(), std::optional<std::string>("")}) {
     ScopedVariable tmpdir("TMPDIR", unset);
     EXPECT_EQ(temporaryFolder(), "/tmp");
   }

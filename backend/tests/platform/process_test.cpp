@@ -31,10 +31,10 @@ TEST(StartProcess, RunsInTheGivenFolderWithArgumentsWholeAndLeavesNoChildToReap)
   TempFolder temp;
   const fs::path folder = temp.path() / "my game";
   fs::create_directories(folder);
-  platform::startProcess({.executable = "/bin/sh",
-                          .arguments = {"-c", "pwd > out.txt; printf '%s|' \"$@\" >> out.txt",
-                                        "sh", "one arg", "two"},
-                          .workingFolder = folder});
+  platform::startProcess(
+      {.executable = "/bin/sh",
+       .arguments = {"-c", "pwd > out.txt; printf '%s|' \"$@\" >> out.txt", "sh", "one arg", "two"},
+       .workingFolder = folder});
   ASSERT_TRUE(waitForFile(folder / "out.txt"));
   EXPECT_EQ(readFile(folder / "out.txt"), folder.string() + "\none arg|two|");
   // The program was adopted elsewhere: nothing of it is our child.
@@ -49,9 +49,10 @@ TEST(StartProcess, DetachedStreamsLeaveTheCallersTerminalAndPipes) {
     const fs::path out = temp.path() / (detach ? "detached.txt" : "inherited.txt");
     platform::startProcess(
         {.executable = "/bin/sh",
-         .arguments = {"-c", "links=$(for n in 0 1 2; do readlink /proc/$$/fd/$n; done); "
-                             "printf '%s\\n' \"$links\" > \"$0\".part; "
-                             "mv \"$0\".part \"$0\"",
+         .arguments = {"-c",
+                       "links=$(for n in 0 1 2; do readlink /proc/$$/fd/$n; done); "
+                       "printf '%s\\n' \"$links\" > \"$0\".part; "
+                       "mv \"$0\".part \"$0\"",
                        out.string()},
          .detachStreams = detach});
     ASSERT_TRUE(waitForFile(out));
@@ -116,8 +117,9 @@ TEST(RunProcess, WaitsAndGivesTheExitStatusAndAStopEndsWhatItStarted) {
   using Arguments = std::vector<std::string>;
   EXPECT_EQ(platform::runProcess({.executable = "/bin/sh", .arguments = Arguments{"-c", "exit 3"}}),
             3);
-  EXPECT_EQ(platform::runProcess({.executable = "/bin/sh", .arguments = Arguments{"-c", "kill -9 $$"}}),
-            128 + SIGKILL);
+  EXPECT_EQ(
+      platform::runProcess({.executable = "/bin/sh", .arguments = Arguments{"-c", "kill -9 $$"}}),
+      128 + SIGKILL);
   EXPECT_EQ(platform::runProcess({.executable = "/bin/sh",
                                   .arguments = Arguments{"-c", "pwd > where; echo \"$X\" >> where"},
                                   .workingFolder = temp.path(),
@@ -133,11 +135,12 @@ TEST(RunProcess, WaitsAndGivesTheExitStatusAndAStopEndsWhatItStarted) {
     stop.request_stop();
   });
   const auto before = std::chrono::steady_clock::now();
-  EXPECT_THROW(platform::runProcess({.executable = "/bin/sh",
-                                     .arguments = Arguments{"-c", "sleep 30 & echo $! > child; wait"},
-                                     .workingFolder = temp.path()},
-                                    stop.get_token()),
-               JobStopped);
+  EXPECT_THROW(
+      platform::runProcess({.executable = "/bin/sh",
+                            .arguments = Arguments{"-c", "sleep 30 & echo $! > child; wait"},
+                            .workingFolder = temp.path()},
+                           stop.get_token()),
+      JobStopped);
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
   // Ended: gone, or a zombie waiting for whoever adopted it.

@@ -14,7 +14,8 @@ TEST(WindowsCommandLine, QuotesSoTheRuntimeParserReadsEachArgumentBack) {
       {L"plain", L"plain"},
       {L"C:\\Games\\launcher.exe", L"C:\\Games\\launcher.exe"},  // lone backslashes stay
       {L"", L"\"\""},
-      {L"C:\\Program Files\\Quorvalix\\Launcher.exe", L"\"C:\\Program Files\\Quorvalix\\Launcher.exe\""},
+      {L"C:\\Program Files\\Quorvalix\\Launcher.exe",
+       L"\"C:\\Program Files\\Quorvalix\\Launcher.exe\""},
       {L"C:\\My Games\\", L"\"C:\\My Games\\\\\""},  // a trailing backslash must not eat the quote
       {L"say \"hi\"", L"\"say \\\"hi\\\"\""},
       {L"a\\\"b", L"\"a\\\\\\\"b\""},  // backslash before a quote is doubled, the quote escaped
@@ -23,10 +24,11 @@ TEST(WindowsCommandLine, QuotesSoTheRuntimeParserReadsEachArgumentBack) {
   for (const Case& c : cases) {
     EXPECT_EQ(quoteArgument(c.argument), c.quoted);
   }
-  EXPECT_EQ(commandLine(L"C:\\Temp\\quorvalix-launcher-update-1.exe",
-                        {L"--quorvalix-update-apply", L"C:\\Program Files\\Q\\Quorvalix Launcher.exe"}),
-            L"C:\\Temp\\quorvalix-launcher-update-1.exe --quorvalix-update-apply "
-            L"\"C:\\Program Files\\Q\\Quorvalix Launcher.exe\"");
+  EXPECT_EQ(
+      commandLine(L"C:\\Temp\\quorvalix-launcher-update-1.exe",
+                  {L"--quorvalix-update-apply", L"C:\\Program Files\\Q\\Quorvalix Launcher.exe"}),
+      L"C:\\Temp\\quorvalix-launcher-update-1.exe --quorvalix-update-apply "
+      L"\"C:\\Program Files\\Q\\Quorvalix Launcher.exe\"");
 }
 
 }  // namespace

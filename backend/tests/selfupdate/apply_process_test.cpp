@@ -76,8 +76,8 @@ TEST(ApplyProcess, ReplacesTheTargetAndStartsIt) {
     writeFile(source, launcher);
     fs::permissions(source, fs::perms(0755));
 
-    const Finished run = runWithoutDisplay({source.string(), "--quorvalix-update-apply",
-                                            target.string(), "ignored extra"});
+    const Finished run = runWithoutDisplay(
+        {source.string(), "--quorvalix-update-apply", target.string(), "ignored extra"});
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
     EXPECT_TRUE(readFile(target) == launcher) << "target is not the new launcher";
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0755));

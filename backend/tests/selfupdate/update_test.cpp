@@ -37,7 +37,8 @@ std::string base64(std::string_view bytes) {
 struct KeyPair {
   std::string publicKey, secretKey;  // raw bytes
 
-  KeyPair() : publicKey(crypto_sign_PUBLICKEYBYTES, '\0'), secretKey(crypto_sign_SECRETKEYBYTES, '\0') {
+  KeyPair()
+      : publicKey(crypto_sign_PUBLICKEYBYTES, '\0'), secretKey(crypto_sign_SECRETKEYBYTES, '\0') {
     if (sodium_init() < 0) throw std::runtime_error("sodium_init");
     crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
                         reinterpret_cast<unsigned char*>(secretKey.data()));
@@ -73,29 +74,29 @@ class UpdateLauncherTest : public ::testing::Test {
                           std::lock_guard lock(mutex);
                           response.set_content(releases, "application/json");
                         });
-    server.routes().Get("/dl/launcher.exe", [this](const httplib::Request&,
-                                                   httplib::Response& response) {
-      std::lock_guard lock(mutex);
-      if (!announceLength) {
-        response.set_chunked_content_provider(
-            "application/octet-stream", [body = exe](std::size_t, httplib::DataSink& sink) {
-              for (std::size_t at = 0; at < body.size(); at += 10'000) {
-                sink.write(body.data() + at, std::min<std::size_t>(10'000, body.size() - at));
-              }
-              sink.done();
-              return true;
-            });
-      } else {
-        response.status = exeStatus;
-        response.set_content(exe, "application/octet-stream");
-      }
-    });
-    server.routes().Get("/dl/launcher.exe.sig", [this](const httplib::Request&,
-                                                       httplib::Response& response) {
-      std::lock_guard lock(mutex);
-      response.status = sigStatus;
-      response.set_content(sig, "application/octet-stream");
-    });
+    server.routes().Get(
+        "/dl/launcher.exe", [this](const httplib::Request&, httplib::Response& response) {
+          std::lock_guard lock(mutex);
+          if (!announceLength) {
+            response.set_chunked_content_provider(
+                "application/octet-stream", [body = exe](std::size_t, httplib::DataSink& sink) {
+                  for (std::size_t at = 0; at < body.size(); at += 10'000) {
+                    sink.write(body.data() + at, std::min<std::size_t>(10'000, body.size() - at));
+                  }
+                  sink.done();
+                  return true;
+                });
+          } else {
+            response.status = exeStatus;
+            response.set_content(exe, "application/octet-stream");
+          }
+        });
+    server.routes().Get("/dl/launcher.exe.sig",
+                        [this](const httplib::Request&, httplib::Response& response) {
+                          std::lock_guard lock(mutex);
+                          response.status = sigStatus;
+                          response.set_content(sig, "application/octet-stream");
+                        });
     publish("v1.0.5", true);
   }
 
@@ -297,12 +298,15 @@ TEST_F(UpdateLauncherTest, ALauncherThisUserCannotReplaceFailsBeforeAnythingIsFe
     asked.push_back(executable);
     return "this user may not change its folder /opt/Quorvalix Launcher; ask an administrator";
   };
-  expectRefused("cannot update the launcher at /opt/Quorvalix Launcher/quorvalix-launcher: this "
-                "user may not change its folder /opt/Quorvalix Launcher; ask an administrator");
+  expectRefused(
+      "cannot update the launcher at /opt/Quorvalix Launcher/quorvalix-launcher: this "
+      "user may not change its folder /opt/Quorvalix Launcher; ask an administrator");
   EXPECT_EQ(asked, std::vector<fs::path>{kOldLauncher});
   EXPECT_FALSE(canUpdateLauncher(services));
 
-  services.ownExecutable = []() -> fs::path { throw std::runtime_error("readlink /proc/self/exe: gone"); };
+  services.ownExecutable = []() -> fs::path {
+    throw std::runtime_error("readlink /proc/self/exe: gone");
+  };
   expectRefused("readlink /proc/self/exe: gone");
   EXPECT_FALSE(canUpdateLauncher(services));
 
@@ -313,7 +317,8 @@ TEST_F(UpdateLauncherTest, ALauncherThisUserCannotReplaceFailsBeforeAnythingIsFe
 TEST_F(UpdateLauncherTest, TheBoundOperationReportsAReleaseWithoutExecutable) {
   {
     std::lock_guard lock(mutex);
-    releases = R"([{"tag_name":"v1.0.5","assets":[{"name":"notes.txt","browser_download_url":"x"}]}])";
+    releases =
+        R"([{"tag_name":"v1.0.5","assets":[{"name":"notes.txt","browser_download_url":"x"}]}])";
   }
   App app("1.0.4", FeedSettings{server.base(), "q/game", "q/launcher"});
   app.startup(ctx);
@@ -363,7 +368,8 @@ TEST_F(UpdateLauncherTest, SignatureTextIsBase64WithLineBreaksIgnored) {
        "invalid update signature encoding: illegal base64 data at input byte 10"},
       {good + std::string(1, '\0'),
        "invalid update signature encoding: illegal base64 data at input byte 88"},
-      {good.substr(0, 86), "invalid update signature encoding: illegal base64 data at input byte 86"},
+      {good.substr(0, 86),
+       "invalid update signature encoding: illegal base64 data at input byte 86"},
       {truncated, kRefused},
       {"", kRefused},
       {otherFile, kRefused},

@@ -21,9 +21,8 @@ int main() {
 
   OperationTable service("App");
   service.add<Json>("Echo", [](const Json& value) { return value; });
-  service.add<std::string>("Fail", [](const std::string& text) -> Json {
-    throw std::runtime_error(text);
-  });
+  service.add<std::string>("Fail",
+                           [](const std::string& text) -> Json { throw std::runtime_error(text); });
   service.add<std::int64_t>("Sleep", [](std::int64_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return ms;
@@ -37,9 +36,10 @@ int main() {
   // Opens the picker and has xdotool press Escape in it, the way a player cancels.
   service.add<std::string>("SelectFolderAndCancel", [&](const std::string& start) {
     std::thread([] {
-      std::system("for i in $(seq 50); do w=$(xdotool search --name '^Cancel me$' | head -n1);"
-                  " [ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" key Escape && exit;"
-                  " sleep 0.1; done");
+      std::system(
+          "for i in $(seq 50); do w=$(xdotool search --name '^Cancel me$' | head -n1);"
+          " [ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" key Escape && exit;"
+          " sleep 0.1; done");
     }).detach();
     return context->selectFolder(start, "Cancel me");
   });
@@ -50,8 +50,8 @@ int main() {
   });
 
   ShellOptions options;
-  options.window = {.title = "Shell harness", .width = 640, .height = 480,
-                    .background = {0x1B, 0x26, 0x36, 1.0}};
+  options.window = {
+      .title = "Shell harness", .width = 640, .height = 480, .background = {0x1B, 0x26, 0x36, 1.0}};
   options.assets = &shellTestAssets();
   options.service = &service;
   options.storageName = "quorvalix-shell-harness";

@@ -96,10 +96,8 @@ TEST(Acceleration, ARequestWinsOtherwiseTheMachineDecides) {
   };
   const Case cases[] = {
       {std::nullopt, false, Acceleration::Never},  // software rasteriser only: paint in software
-      {std::nullopt, true, Acceleration::OnDemand},
-      {"always", false, Acceleration::Always},
-      {"on-demand", false, Acceleration::OnDemand},
-      {"never", true, Acceleration::Never},
+      {std::nullopt, true, Acceleration::OnDemand}, {"always", false, Acceleration::Always},
+      {"on-demand", false, Acceleration::OnDemand}, {"never", true, Acceleration::Never},
       {"ALWAYS", false, Acceleration::Never},  // unknown texts are ignored, not guessed at
       {"", true, Acceleration::OnDemand},
   };
@@ -135,11 +133,21 @@ TEST(PageCallMessage, DecodesCallsAndDropsAnythingElse) {
   EXPECT_EQ(decodePageCall(R"({"kind":"call","id":1,"args":{"0":1}})")->args, (Json{{"0", 1}}));
 
   for (const char* dropped : {
-           "", "not json", "[]", "\"call\"", R"({"kind":"call","id":1} trailing)",
-           R"({"id":1,"service":"App"})", R"({"kind":"answer","id":1})", R"({"kind":5,"id":1})",
-           R"({"kind":null,"id":1})", R"({"kind":"call"})", R"({"kind":"call","id":"1"})",
-           R"({"kind":"call","id":1.5})", R"({"kind":"call","id":1,"service":5})",
-           R"({"kind":"call","id":1,"name":["x"]})", R"({"kind":"call","id":1,"name":null})",
+           "",
+           "not json",
+           "[]",
+           "\"call\"",
+           R"({"kind":"call","id":1} trailing)",
+           R"({"id":1,"service":"App"})",
+           R"({"kind":"answer","id":1})",
+           R"({"kind":5,"id":1})",
+           R"({"kind":null,"id":1})",
+           R"({"kind":"call"})",
+           R"({"kind":"call","id":"1"})",
+           R"({"kind":"call","id":1.5})",
+           R"({"kind":"call","id":1,"service":5})",
+           R"({"kind":"call","id":1,"name":["x"]})",
+           R"({"kind":"call","id":1,"name":null})",
        }) {
     EXPECT_FALSE(decodePageCall(dropped)) << dropped;
   }

@@ -35,7 +35,8 @@ inline std::optional<ChildReport> awaitChildReport(
     start = end + 1;
   }
   if (fields.size() < 4) return std::nullopt;
-  return ChildReport{fields[0], fields[1], fields[2], fields[3], {fields.begin() + 4, fields.end()}};
+  return ChildReport{
+      fields[0], fields[1], fields[2], fields[3], {fields.begin() + 4, fields.end()}};
 }
 
 }  // namespace quorvalix

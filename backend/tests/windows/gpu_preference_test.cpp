@@ -73,11 +73,13 @@ TEST(GpuPreference, OnlyAStringHoldingTheMarkReadsAsSet) {
     bool set;
   };
   const Case cases[] = {
-      {"the mark among other settings", REG_SZ, L"SwapEffectUpgradeEnable=1;GpuPreference=2;", true},
+      {"the mark among other settings", REG_SZ, L"SwapEffectUpgradeEnable=1;GpuPreference=2;",
+       true},
       {"an expandable string", REG_EXPAND_SZ, L"GpuPreference=2;", true},
       {"power saving", REG_SZ, L"GpuPreference=1;", false},
       {"empty", REG_SZ, L"", false},
-      {"the mark in a list of strings", REG_MULTI_SZ, std::wstring(L"GpuPreference=2;\0", 17), false},
+      {"the mark in a list of strings", REG_MULTI_SZ, std::wstring(L"GpuPreference=2;\0", 17),
+       false},
   };
   for (const Case& c : cases) {
     const fs::path game = gamePath(c.name);
@@ -101,7 +103,8 @@ TEST(GpuPreference, TheValueIsNamedByTheExactPath) {
   EXPECT_FALSE(gpuPreferenceSet(kRegistryStore, fs::path(game).make_preferred().generic_wstring()));
   EXPECT_FALSE(gpuPreferenceSet(kRegistryStore, game.wstring() + L" "));
   EXPECT_TRUE(gpuPreferenceSet(kRegistryStore, game));
-  EXPECT_TRUE(gpuPreferenceEnvironment(kRegistryStore, game).empty());  // the system applies it by itself
+  EXPECT_TRUE(
+      gpuPreferenceEnvironment(kRegistryStore, game).empty());  // the system applies it by itself
   storeGpuPreference(kRegistryStore, game, false);
 }
 

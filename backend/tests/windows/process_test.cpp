@@ -76,8 +76,9 @@ TEST(StartProcess, WithoutAdditionsTheCallersFolderAndEnvironmentAreInherited) {
 TEST(StartProcess, AMissingProgramFailsWithTheSystemsText) {
   TempFolder temp;
   const fs::path missing = temp.path() / "no such program.exe";
-  EXPECT_EQ(errorOf([&] { startProcess({.executable = missing}); }),
-            "start " + windows::utf8(missing) + ": " + windows::systemMessage(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(
+      errorOf([&] { startProcess({.executable = missing}); }),
+      "start " + windows::utf8(missing) + ": " + windows::systemMessage(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

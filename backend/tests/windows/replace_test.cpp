@@ -84,10 +84,10 @@ TEST(ApplyLauncherUpdate, WaitsForTheRunningLauncherToEndThenSwapsAndStartsTheNe
   const std::string newBytes = readFile(source);
 
   // The old launcher runs from the target until told to stop.
-  platform::startProcess({.executable = target,
-                          .arguments = {"--wait-for", platform::windows::utf8(stop)},
-                          .environment = {{"QUORVALIX_CHILD_REPORT",
-                                           platform::windows::utf8(oldReport)}}});
+  platform::startProcess(
+      {.executable = target,
+       .arguments = {"--wait-for", platform::windows::utf8(stop)},
+       .environment = {{"QUORVALIX_CHILD_REPORT", platform::windows::utf8(oldReport)}}});
   ASSERT_TRUE(awaitChildReport(oldReport));
 
   const fs::path newReport = temp.path() / "new.report";

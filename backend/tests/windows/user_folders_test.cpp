@@ -32,7 +32,8 @@ TEST(UserFolders, AppDataAndUserProfileComeFromTheEnvironmentOnEveryCall) {
   const std::string roaming = zoe + "\\AppData\\Roaming";
   const Case cases[] = {
       {roaming, zoe, roaming, zoe},
-      {"D:\\Profiles\\ada\\", "\\\\server\\home\\ada", "D:\\Profiles\\ada\\", "\\\\server\\home\\ada"},
+      {"D:\\Profiles\\ada\\", "\\\\server\\home\\ada", "D:\\Profiles\\ada\\",
+       "\\\\server\\home\\ada"},
       {std::nullopt, "C:\\Users\\ada", noAppData, "C:\\Users\\ada"},
       {"", "C:\\Users\\ada", noAppData, "C:\\Users\\ada"},  // empty counts as undefined
       {roaming, std::nullopt, roaming, noProfile},
@@ -74,7 +75,8 @@ TEST(InstallFolder, DefaultsUnderTheProfileAndTheConfigurationLivesInAppData) {
   const fs::path chosen = temp.path() / fs::path(u8"Jeux été") / "Quorvalix\\";
   saveConfig(windows::utf8(chosen));
   std::string escaped;
-  for (const char c : windows::utf8(chosen)) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  for (const char c : windows::utf8(chosen))
+    escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
   EXPECT_EQ(readFile(appData / "QuorvalixLauncher" / "config.json"),
             "{\n  \"installDir\": \"" + escaped + "\"\n}");
   EXPECT_EQ(resolveInstallDir(), windows::utf8(chosen));  // the trailing backslash stays
@@ -84,15 +86,14 @@ TEST(InstallFolder, DefaultsUnderTheProfileAndTheConfigurationLivesInAppData) {
   saveConfig("Q:\\Games\\Quorvalix");
   fs::remove_all(profile);
   const std::string error = errorOf([] { resolveInstallDir(); });
-  EXPECT_TRUE(error.starts_with("mkdir Q:\\: ") || error.starts_with("mkdir Q:\\Games: "))
-      << error;
+  EXPECT_TRUE(error.starts_with("mkdir Q:\\: ") || error.starts_with("mkdir Q:\\Games: ")) << error;
   EXPECT_FALSE(fs::exists(profile));
 }
 
 TEST(MakeFolders, MakesNestedFoldersAndNamesTheFileInTheWay) {
   TempFolder temp;
   makeFolders(temp.path() / "a" / "b c" / fs::path(u8"dé"));
-  makeFolders(temp.path() / "a" / "b c" / fs::path(u8"dé"));  // already there
+  makeFolders(temp.path() / "a" / "b c" / fs::path(u8"dé"));      // already there
   makeFolders(fs::path(windows::utf8(temp.path()) + "/a/e/f/"));  // either separator, trailing
   EXPECT_TRUE(fs::is_directory(temp.path() / "a" / "b c" / fs::path(u8"dé")));
   EXPECT_TRUE(fs::is_directory(temp.path() / "a" / "e" / "f"));

@@ -1,5 +1,6 @@
-// Link stand-ins for the functions whose libraries (libcurl, libzip, zlib, libsodium, OpenSSL) have no Windows
-// build here. Tests that reach one fail with its text instead of the build failing to link.
+// Link stand-ins for the functions whose libraries (libcurl, libzip, zlib, libsodium, OpenSSL) have
+// no Windows build here. Tests that reach one fail with its text instead of the build failing to
+// link.
 #include <stdexcept>
 
 #include "install/archive.hpp"
@@ -50,7 +51,8 @@ void updateFromArchive(const std::filesystem::path&, const ArchiveAsset&, const 
 }
 
 GameFilesReport verifyFolder(const std::filesystem::path&, const std::function<void(std::int64_t)>&,
-                             std::stop_token, unsigned, const std::function<bool(const ArchivedFile&)>&) {
+                             std::stop_token, unsigned,
+                             const std::function<bool(const ArchivedFile&)>&) {
   unavailable("the check of installed files");
 }
 GameFilesReport verifyGameFiles(EventSink&, std::stop_token) {

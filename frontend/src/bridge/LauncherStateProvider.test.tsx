@@ -57,7 +57,12 @@ beforeEach(() => {
   backend.GetGameVersion.mockResolvedValue('');
   backend.GetGameVersionCheck.mockResolvedValue(check(''));
   backend.GetLauncherVersion.mockResolvedValue('1.0.4');
-  backend.GetLauncherVersionCheck.mockResolvedValue({ currentVersion: '1.0.4', latestVersion: '1.0.4', updateAvailable: false, canUpdateItself: true });
+  backend.GetLauncherVersionCheck.mockResolvedValue({
+    currentVersion: '1.0.4',
+    latestVersion: '1.0.4',
+    updateAvailable: false,
+    canUpdateItself: true,
+  });
   backend.IsGameRunning.mockResolvedValue(false);
 });
 
@@ -65,16 +70,36 @@ afterEach(() => vi.clearAllMocks());
 
 describe('game reading', () => {
   it.each([
-    ['feed unreachable, game installed', () => Promise.resolve('1.2.0'), () => Promise.reject('dial tcp: no route'),
-      { online: false, installed: true, gameVersion: '1.2.0', updateAvailable: false }],
-    ['feed unreachable, nothing installed', () => Promise.resolve(''), () => Promise.reject('timeout'),
-      { online: false, installed: false, gameVersion: null, updateAvailable: false }],
-    ['local version rejected, check has one', () => Promise.reject('read version.txt: denied'), () => Promise.resolve(check('1.3.0', true)),
-      { online: true, installed: true, gameVersion: '1.3.0', updateAvailable: true }],
-    ['both versions empty, update offered', () => Promise.resolve(''), () => Promise.resolve(check('', true)),
-      { online: true, installed: false, gameVersion: null, updateAvailable: true }],
-    ['check empty, local version known', () => Promise.resolve('1.1.0'), () => Promise.resolve(check('', false)),
-      { online: true, installed: true, gameVersion: '1.1.0', updateAvailable: false }],
+    [
+      'feed unreachable, game installed',
+      () => Promise.resolve('1.2.0'),
+      () => Promise.reject('dial tcp: no route'),
+      { online: false, installed: true, gameVersion: '1.2.0', updateAvailable: false },
+    ],
+    [
+      'feed unreachable, nothing installed',
+      () => Promise.resolve(''),
+      () => Promise.reject('timeout'),
+      { online: false, installed: false, gameVersion: null, updateAvailable: false },
+    ],
+    [
+      'local version rejected, check has one',
+      () => Promise.reject('read version.txt: denied'),
+      () => Promise.resolve(check('1.3.0', true)),
+      { online: true, installed: true, gameVersion: '1.3.0', updateAvailable: true },
+    ],
+    [
+      'both versions empty, update offered',
+      () => Promise.resolve(''),
+      () => Promise.resolve(check('', true)),
+      { online: true, installed: false, gameVersion: null, updateAvailable: true },
+    ],
+    [
+      'check empty, local version known',
+      () => Promise.resolve('1.1.0'),
+      () => Promise.resolve(check('', false)),
+      { online: true, installed: true, gameVersion: '1.1.0', updateAvailable: false },
+    ],
   ])('%s', async (_label, local, remote, expected) => {
     backend.GetGameVersion.mockImplementation(local);
     backend.GetGameVersionCheck.mockImplementation(remote as () => Promise<GameVersionCheck>);
@@ -104,9 +129,9 @@ describe('game reading', () => {
     let finishFirst!: (value: GameVersionCheck) => void;
     let finishSecond!: (value: GameVersionCheck) => void;
     backend.GetGameVersion.mockResolvedValue('');
-    backend.GetGameVersionCheck
-      .mockReturnValueOnce(new Promise((resolve) => (finishFirst = resolve)))
-      .mockReturnValueOnce(new Promise((resolve) => (finishSecond = resolve)));
+    backend.GetGameVersionCheck.mockReturnValueOnce(
+      new Promise((resolve) => (finishFirst = resolve)),
+    ).mockReturnValueOnce(new Promise((resolve) => (finishSecond = resolve)));
 
     await act(async () => {
       void latest.refresh();
@@ -122,15 +147,44 @@ describe('game reading', () => {
 
 describe('launcher reading', () => {
   it.each([
-    ['check resolves', () => Promise.resolve({ currentVersion: '1.0.4', latestVersion: '1.1.0', updateAvailable: true, canUpdateItself: true }),
-      { launcherVersion: '1.0.4', launcherLatestVersion: '1.1.0', launcherUpdateAvailable: true, launcherCanUpdateItself: true, launcherOnline: true }],
-    ['check says this install cannot replace itself',
-      () => Promise.resolve({ currentVersion: '1.0.4', latestVersion: '1.1.0', updateAvailable: true, canUpdateItself: false }),
-      { launcherUpdateAvailable: true, launcherCanUpdateItself: false, launcherOnline: true }],
-    ['check has empty texts', () => Promise.resolve({ currentVersion: '', latestVersion: '', updateAvailable: false }),
-      { launcherVersion: '1.0.4', launcherLatestVersion: null, launcherUpdateAvailable: false, launcherOnline: true }],
-    ['check rejects', () => Promise.reject('github api returned 403: rate limited'),
-      { launcherVersion: '1.0.4', launcherLatestVersion: null, launcherUpdateAvailable: false, launcherOnline: false }],
+    [
+      'check resolves',
+      () =>
+        Promise.resolve({
+          currentVersion: '1.0.4',
+          latestVersion: '1.1.0',
+          updateAvailable: true,
+          canUpdateItself: true,
+        }),
+      {
+        launcherVersion: '1.0.4',
+        launcherLatestVersion: '1.1.0',
+        launcherUpdateAvailable: true,
+        launcherCanUpdateItself: true,
+        launcherOnline: true,
+      },
+    ],
+    [
+      'check says this install cannot replace itself',
+      () =>
+        Promise.resolve({
+          currentVersion: '1.0.4',
+          latestVersion: '1.1.0',
+          updateAvailable: true,
+          canUpdateItself: false,
+        }),
+      { launcherUpdateAvailable: true, launcherCanUpdateItself: false, launcherOnline: true },
+    ],
+    [
+      'check has empty texts',
+      () => Promise.resolve({ currentVersion: '', latestVersion: '', updateAvailable: false }),
+      { launcherVersion: '1.0.4', launcherLatestVersion: null, launcherUpdateAvailable: false, launcherOnline: true },
+    ],
+    [
+      'check rejects',
+      () => Promise.reject('github api returned 403: rate limited'),
+      { launcherVersion: '1.0.4', launcherLatestVersion: null, launcherUpdateAvailable: false, launcherOnline: false },
+    ],
   ])('%s', async (_label, remote, expected) => {
     backend.GetLauncherVersionCheck.mockImplementation(remote as () => Promise<LauncherVersionCheck>);
     await mount();

@@ -1,11 +1,5 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import {
-  GetGameVersion,
-  GetGameVersionCheck,
-  GetLauncherVersion,
-  GetLauncherVersionCheck,
-  IsGameRunning,
-} from './app';
+import { GetGameVersion, GetGameVersionCheck, GetLauncherVersion, GetLauncherVersionCheck, IsGameRunning } from './app';
 import {
   INITIAL_GAME_STATE,
   INITIAL_LAUNCHER_INFO,

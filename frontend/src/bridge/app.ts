@@ -130,13 +130,13 @@ export const MoveInstallDir = (newDir: string) => call<null>('MoveInstallDir', [
 export const OpenInstallFolder = () => call<null>('OpenInstallFolder');
 export const RepairGameFiles = () => call<GameFilesReport>('RepairGameFiles');
 export const ResetGameOptsDefaults = () => call<GameOpts>('ResetGameOptsDefaults');
-export const SelectCompatibilityLayerFolder = (title: string) => call<string>('SelectCompatibilityLayerFolder', [title]);
+export const SelectCompatibilityLayerFolder = (title: string) =>
+  call<string>('SelectCompatibilityLayerFolder', [title]);
 export const SelectInstallFolder = () => call<string>('SelectInstallFolder');
 /** "" or "auto" chooses Automatic; a path that is no usable layer is refused and the old choice stays. */
 export const SetCompatibilityLayer = (path: string) => call<CompatibilityLayers>('SetCompatibilityLayer', [path]);
 /** Bytes per second, 0 for none; a negative or absurd value is refused and the old limit stays. */
-export const SetDownloadSpeedLimit = (bytesPerSecond: number) =>
-  call<null>('SetDownloadSpeedLimit', [bytesPerSecond]);
+export const SetDownloadSpeedLimit = (bytesPerSecond: number) => call<null>('SetDownloadSpeedLimit', [bytesPerSecond]);
 export const SetGameOpt = (name: string, value: string) => call<null>('SetGameOpt', [name, value]);
 export const SetGpuPreference = (preferHighPerformance: boolean) =>
   call<null>('SetGpuPreference', [preferHighPerformance]);

@@ -57,7 +57,13 @@ describe('calls', () => {
     void window.quorvalix.call('runtime', 'Quit');
 
     expect(raw.every((message) => typeof message === 'string')).toBe(true);
-    expect(posted[0]).toEqual({ kind: 'call', id: posted[0].id, service: 'App', name: 'Echo', args: [1, { a: 'x' }, null] });
+    expect(posted[0]).toEqual({
+      kind: 'call',
+      id: posted[0].id,
+      service: 'App',
+      name: 'Echo',
+      args: [1, { a: 'x' }, null],
+    });
     expect(Number.isInteger(posted[0].id)).toBe(true);
     // Omitted arguments still go out as an empty array, not as a missing member.
     expect(posted[1]).toEqual({ kind: 'call', id: posted[1].id, service: 'runtime', name: 'Quit', args: [] });
@@ -256,9 +262,9 @@ describe('installation', () => {
     expect(await pendingCall).toEqual({ ok: true, value: 10 });
 
     document.body.innerHTML = `<div id="strip" style="${DRAGGABLE_PROPERTY}: drag"></div>`;
-    document.getElementById('strip')!.dispatchEvent(
-      new MouseEvent('mousedown', { bubbles: true, cancelable: true, button: 0, detail: 1 }),
-    );
+    document
+      .getElementById('strip')!
+      .dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true, button: 0, detail: 1 }));
     expect(posted.filter((message) => message.name === 'WindowStartDrag')).toHaveLength(1);
   });
 });

@@ -130,8 +130,7 @@ function describe(error: unknown): string {
 
 /** Value of the drag marker for `start`, taking the nearest element that sets it. */
 export function draggableValue(start: EventTarget | null, host: Window = window): string {
-  let element: Element | null =
-    start instanceof Element ? start : start instanceof Node ? start.parentElement : null;
+  let element: Element | null = start instanceof Element ? start : start instanceof Node ? start.parentElement : null;
   // Engines inherit custom properties, so the first element usually answers; the walk covers
   // engines (jsdom) that only report what is set on the element itself.
   while (element) {

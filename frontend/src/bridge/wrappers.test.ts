@@ -23,7 +23,11 @@ const OPERATIONS = Object.keys(CONTRACT_OPERATIONS);
 
 it('has exactly one wrapper per bound operation, each calling it by name on App', async () => {
   const wrappers = app as unknown as Record<string, (...args: unknown[]) => Promise<unknown>>;
-  expect(Object.keys(app).filter((key) => typeof wrappers[key] === 'function').sort()).toEqual([...OPERATIONS].sort());
+  expect(
+    Object.keys(app)
+      .filter((key) => typeof wrappers[key] === 'function')
+      .sort(),
+  ).toEqual([...OPERATIONS].sort());
   for (const name of OPERATIONS) {
     call.mockClear();
     await wrappers[name]();

@@ -65,7 +65,10 @@ it('renders its canvases, which take no pointer events, inside its wrapper', () 
 
 /** How many calls of kind `type` the canvas's context has recorded. */
 function calls(canvas: HTMLCanvasElement, type: string) {
-  return canvas.getContext('2d')!.__getEvents().filter((event) => event.type === type).length;
+  return canvas
+    .getContext('2d')!
+    .__getEvents()
+    .filter((event) => event.type === type).length;
 }
 
 /** The scene's canvas (slow layers) and the scan line's. */

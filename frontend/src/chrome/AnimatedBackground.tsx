@@ -111,11 +111,14 @@ export function AnimatedBackground({ area: areaRef, onHalo }: AnimatedBackground
     };
 
     setUp();
-    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(() => {
+    const observer =
+      typeof ResizeObserver === 'function'
+        ? new ResizeObserver(() => {
             // The first report only repeats the size the set-up already used.
             if (scene && scene.width === area.clientWidth && scene.height === area.clientHeight) return;
             setUp();
-          }) : null;
+          })
+        : null;
     observer?.observe(area);
     const unwatch = watchMotion((allowed) => (allowed ? start() : stop()));
     if (motionAllowed(readMotionState())) start();

@@ -58,7 +58,10 @@ describe('frame', () => {
     expect(marker(app.querySelector('.drag-region')!)).toBe('drag');
     expect(marker(app.querySelector('.hud-wincontrols')!)).toBe('no-drag');
     const content = app.querySelector('.app-content')!;
-    expect([...content.children].map((child) => child.className)).toEqual(['particle-background-wrap', 'app-content-inner']);
+    expect([...content.children].map((child) => child.className)).toEqual([
+      'particle-background-wrap',
+      'app-content-inner',
+    ]);
   });
 
   it('minimises and quits through the shell', async () => {

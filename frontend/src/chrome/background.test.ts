@@ -113,12 +113,18 @@ describe('frames', () => {
     scene.links = [{ a: 0, b: 1 }];
     drawScene(context, scene);
 
-    const strokes = context.__getEvents().filter((event) => event.type === 'strokeStyle').map((event) => event.props.value);
+    const strokes = context
+      .__getEvents()
+      .filter((event) => event.type === 'strokeStyle')
+      .map((event) => event.props.value);
     expect(strokes).toHaveLength(2);
     expect(strokes[0]).toBe('rgba(77, 238, 234, 0.05)'); // grid
     expect(strokes[1]).toMatch(/^rgba\(77, 238, 234, 0\.0\d+\)$/); // link
     expect(context.__getEvents().some((event) => event.type === 'fillRect')).toBe(true); // band
-    const fills = context.__getEvents().filter((event) => event.type === 'fillStyle').map((event) => String(event.props.value));
+    const fills = context
+      .__getEvents()
+      .filter((event) => event.type === 'fillStyle')
+      .map((event) => String(event.props.value));
     expect(fills.some((value) => value.startsWith('rgba(255, 61, 129'))).toBe(true);
   });
 
@@ -132,7 +138,10 @@ describe('frames', () => {
     drawScanLine(context, scene, 40.3);
     const cleared = context.__getEvents().filter((event) => event.type === 'clearRect');
     expect(cleared.map((event) => event.props)).toEqual([{ x: 0, y: 38, width: 300, height: 5 }]);
-    const styles = context.__getEvents().filter((event) => event.type === 'strokeStyle').map((event) => event.props.value);
+    const styles = context
+      .__getEvents()
+      .filter((event) => event.type === 'strokeStyle')
+      .map((event) => event.props.value);
     expect(styles).toEqual(['rgba(77, 238, 234, 0.35)', 'rgba(77, 238, 234, 0.35)']);
   });
 

@@ -207,7 +207,8 @@ export const HALO_HIGH = { opacity: 1, scale: 1.06 };
 
 /** CSS `ease-in-out`, cubic-bezier(0.42, 0, 0.58, 1), at progress p in 0 … 1. */
 export function easeInOut(p: number): number {
-  const curve = (t: number, a: number, b: number) => 3 * (1 - t) * (1 - t) * t * a + 3 * (1 - t) * t * t * b + t * t * t;
+  const curve = (t: number, a: number, b: number) =>
+    3 * (1 - t) * (1 - t) * t * a + 3 * (1 - t) * t * t * b + t * t * t;
   let lo = 0;
   let hi = 1;
   for (let i = 0; i < 32; i++) {

@@ -34,7 +34,15 @@ export function AstronautIcon({ size = 22, ...rest }: IconProps) {
 
 export function BrandIcon({ icon, size = 22, ...rest }: IconProps & { icon: SimpleIcon }) {
   return (
-    <svg width={size} height={size} viewBox="0 0 24 24" fill="currentColor" aria-hidden="true" focusable="false" {...rest}>
+    <svg
+      width={size}
+      height={size}
+      viewBox="0 0 24 24"
+      fill="currentColor"
+      aria-hidden="true"
+      focusable="false"
+      {...rest}
+    >
       <path d={icon.path} />
     </svg>
   );

@@ -16,18 +16,14 @@ export interface HudBlockingOverlayProps {
   children: ReactNode;
 }
 
-const FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), select, textarea, [tabindex]:not([tabindex="-1"])';
+const FOCUSABLE =
+  'button:not([disabled]), [href], input:not([disabled]), select, textarea, [tabindex]:not([tabindex="-1"])';
 
 /**
  * A box in the middle of a dark layer over the whole window, above the title bar. It is drawn into
  * the document body: a page's own stacking level would otherwise keep it under the title bar.
  */
-export function HudBlockingOverlay({
-  name,
-  boxRole = 'status',
-  blockKeys = false,
-  children,
-}: HudBlockingOverlayProps) {
+export function HudBlockingOverlay({ name, boxRole = 'status', blockKeys = false, children }: HudBlockingOverlayProps) {
   const box = useRef<HTMLDivElement>(null);
 
   useEffect(() => {

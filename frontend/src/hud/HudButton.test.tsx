@@ -29,7 +29,11 @@ it('puts the icon first and the label in its own span', () => {
 
 it('calls onClick with the event, then gives up the focus', () => {
   const onClick = vi.fn();
-  render(<HudButton onClick={onClick} aria-haspopup="menu" disabled={false}>GO</HudButton>);
+  render(
+    <HudButton onClick={onClick} aria-haspopup="menu" disabled={false}>
+      GO
+    </HudButton>,
+  );
   const button = screen.getByRole('button');
   button.focus();
   fireEvent.click(button);

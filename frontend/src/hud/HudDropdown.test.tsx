@@ -14,7 +14,9 @@ it('shows the matching option, or the first with nothing selected when none matc
   expect(screen.getByRole('option', { name: 'English', hidden: true })).toHaveClass('is-selected');
   view.rerender(<HudDropdown options={options} value="de" />);
   expect(screen.getByRole('button', { name: 'Sélection' })).toHaveTextContent('Français');
-  expect(screen.getAllByRole('option', { hidden: true }).filter((option) => option.getAttribute('aria-selected') === 'true')).toEqual([]);
+  expect(
+    screen.getAllByRole('option', { hidden: true }).filter((option) => option.getAttribute('aria-selected') === 'true'),
+  ).toEqual([]);
 });
 
 it('opens from the trigger, reports a choice and closes; keeps no value of its own', () => {

@@ -6,8 +6,7 @@ import { useDismiss } from './useDismiss';
 import './HudMenu.css';
 
 export type HudMenuItem =
-  | { divider: true }
-  | { divider?: false; label: string; icon?: ReactNode; onSelect?: () => void; danger?: boolean };
+  { divider: true } | { divider?: false; label: string; icon?: ReactNode; onSelect?: () => void; danger?: boolean };
 
 export interface HudMenuProps {
   items: HudMenuItem[];

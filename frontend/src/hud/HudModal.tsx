@@ -75,7 +75,12 @@ export function HudModal(props: HudModalProps) {
         aria-labelledby={titleId}
       >
         {isClose && (
-          <button type="button" className="hud-icon-btn hud-modal__close" aria-label="Fermer" onClick={() => props.onClose?.()}>
+          <button
+            type="button"
+            className="hud-icon-btn hud-modal__close"
+            aria-label="Fermer"
+            onClick={() => props.onClose?.()}
+          >
             <CrossIcon size={14} />
           </button>
         )}

@@ -22,7 +22,9 @@ it('shows the full path as its title and browses through the button', () => {
 
 it('disables the button and marks the field', () => {
   const onBrowse = vi.fn();
-  const { container } = render(<HudPathField value="/x" onBrowse={onBrowse} disabled ariaLabel="Browse" placeholder="None" />);
+  const { container } = render(
+    <HudPathField value="/x" onBrowse={onBrowse} disabled ariaLabel="Browse" placeholder="None" />,
+  );
   expect(container.firstElementChild).toHaveClass('hud-path', 'is-disabled');
   expect(screen.getByRole('button', { name: 'Browse' })).toBeDisabled();
 });

@@ -30,7 +30,13 @@ export function HudPathField({
         )}
       </div>
       {onBrowse && (
-        <button type="button" className="hud-path__browse" aria-label={ariaLabel} disabled={disabled} onClick={onBrowse}>
+        <button
+          type="button"
+          className="hud-path__browse"
+          aria-label={ariaLabel}
+          disabled={disabled}
+          onClick={onBrowse}
+        >
           <FolderIcon size={16} />
         </button>
       )}

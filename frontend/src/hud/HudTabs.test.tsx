@@ -18,7 +18,11 @@ describe('uncontrolled', () => {
     view.unmount();
     render(<HudTabs tabs={tabs} defaultTabId="about" />);
     expect(screen.getByRole('tabpanel')).toHaveTextContent('about body');
-    expect(selected()).toEqual([['false', -1], ['false', -1], ['true', 0]]);
+    expect(selected()).toEqual([
+      ['false', -1],
+      ['false', -1],
+      ['true', 0],
+    ]);
   });
 
   it('chooses by click and by arrow keys, wrapping both ways, without moving focus', () => {
@@ -51,7 +55,11 @@ describe('controlled', () => {
   it('an id naming no tab shows the first content with no tab selected or focusable', () => {
     render(<HudTabs tabs={tabs} activeId="missing" />);
     expect(screen.getByRole('tabpanel')).toHaveTextContent('general body');
-    expect(selected()).toEqual([['false', -1], ['false', -1], ['false', -1]]);
+    expect(selected()).toEqual([
+      ['false', -1],
+      ['false', -1],
+      ['false', -1],
+    ]);
   });
 
   it('works with a caller that keeps the choice', () => {

@@ -3,7 +3,12 @@ import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { HudThemedImage } from './HudThemedImage';
 
 // Images are driven by hand: each created image waits until the test loads or fails it.
-let images: Array<{ onload: (() => void) | null; onerror: (() => void) | null; src: string; crossOrigin: string | null }> = [];
+let images: Array<{
+  onload: (() => void) | null;
+  onerror: (() => void) | null;
+  src: string;
+  crossOrigin: string | null;
+}> = [];
 
 beforeEach(() => {
   images = [];
@@ -46,7 +51,9 @@ it('falls back to the plain image when the pixels cannot be read, leaving no pla
   vi.spyOn(CanvasRenderingContext2D.prototype, 'getImageData').mockImplementation(() => {
     throw new DOMException('The operation is insecure.', 'SecurityError');
   });
-  const { container } = render(<HudThemedImage src="https://elsewhere.example/a.png" alt="Art" scanlines={false} glow={false} />);
+  const { container } = render(
+    <HudThemedImage src="https://elsewhere.example/a.png" alt="Art" scanlines={false} glow={false} />,
+  );
   act(() => images[0].onload!());
   const fallback = screen.getByRole('img', { name: 'Art' });
   expect(fallback.tagName).toBe('IMG');

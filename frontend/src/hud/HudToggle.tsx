@@ -1,8 +1,10 @@
 import { useState, type InputHTMLAttributes } from 'react';
 import './HudToggle.css';
 
-export interface HudToggleProps
-  extends Omit<InputHTMLAttributes<HTMLInputElement>, 'type' | 'checked' | 'defaultChecked' | 'onChange'> {
+export interface HudToggleProps extends Omit<
+  InputHTMLAttributes<HTMLInputElement>,
+  'type' | 'checked' | 'defaultChecked' | 'onChange'
+> {
   defaultChecked?: boolean;
   checked?: boolean;
   onLabel?: string;

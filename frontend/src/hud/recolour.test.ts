@@ -5,11 +5,20 @@ describe('recolouring', () => {
   it('maps black, white and grey onto the ramp at full intensity, keeping alpha', () => {
     const pixels = new Uint8ClampedArray([0, 0, 0, 255, 255, 255, 255, 128, 128, 128, 128, 0]);
     recolourPixels(pixels, [5, 8, 13], [77, 238, 234], 1);
-    const L = (0.299 + 0.587 + 0.114) * 128 / 255;
+    const L = ((0.299 + 0.587 + 0.114) * 128) / 255;
     expect([...pixels]).toEqual([
-      5, 8, 13, 255,
-      77, 238, 234, 128,
-      Math.round(5 + 72 * L), Math.round(8 + 230 * L), Math.round(13 + 221 * L), 0,
+      5,
+      8,
+      13,
+      255,
+      77,
+      238,
+      234,
+      128,
+      Math.round(5 + 72 * L),
+      Math.round(8 + 230 * L),
+      Math.round(13 + 221 * L),
+      0,
     ]);
   });
 

@@ -43,7 +43,11 @@ describe('HudTooltip', () => {
 
 describe('HudCaptionBar, HudPanel, HudBadge', () => {
   it('caption bar parts and variant', () => {
-    const { container } = render(<HudCaptionBar label="// ATTENTION" variant="warn" className="x">v1</HudCaptionBar>);
+    const { container } = render(
+      <HudCaptionBar label="// ATTENTION" variant="warn" className="x">
+        v1
+      </HudCaptionBar>,
+    );
     const root = container.firstElementChild!;
     expect(root.className).toBe('hud-captionbar hud-captionbar--warn x');
     expect([...root.children].map((child) => child.className)).toEqual([

@@ -53,7 +53,9 @@ describe('catalogue', () => {
     const english = placeholders(en);
     expect(placeholders(fr)).toEqual(english);
     expect(placeholders(italian)).toEqual(english);
-    expect(new Set(Object.values(english).flat())).toEqual(new Set(['{{count}}', '{{version}}', '{{path}}', '{{error}}', '{{download}}', '{{needed}}']));
+    expect(new Set(Object.values(english).flat())).toEqual(
+      new Set(['{{count}}', '{{version}}', '{{path}}', '{{error}}', '{{download}}', '{{needed}}']),
+    );
   });
 });
 

@@ -8,7 +8,11 @@ import { formatBytes, megabytesPerSecond } from './units';
 const translators: Record<string, TFunction> = {};
 
 beforeAll(async () => {
-  for (const [language, catalogue] of [['en', en], ['fr', fr], ['it', italian]] as const) {
+  for (const [language, catalogue] of [
+    ['en', en],
+    ['fr', fr],
+    ['it', italian],
+  ] as const) {
     const instance = i18next.createInstance();
     await instance.init({ lng: language, resources: { [language]: { translation: catalogue } } });
     translators[language] = instance.t;
@@ -35,6 +39,10 @@ describe('formatBytes', () => {
   });
 
   it('names megabytes per second in each language', () => {
-    expect(['en', 'fr', 'it'].map((language) => megabytesPerSecond(translators[language]))).toEqual(['MB/s', 'Mo/s', 'MB/s']);
+    expect(['en', 'fr', 'it'].map((language) => megabytesPerSecond(translators[language]))).toEqual([
+      'MB/s',
+      'Mo/s',
+      'MB/s',
+    ]);
   });
 });

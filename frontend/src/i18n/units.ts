@@ -15,7 +15,10 @@ export function formatBytes(bytes: number, t: TFunction, language: string): stri
     unit += 1;
   }
   const digits = unit === 0 ? 0 : 1;
-  const number = new Intl.NumberFormat(language, { minimumFractionDigits: digits, maximumFractionDigits: digits }).format(value);
+  const number = new Intl.NumberFormat(language, {
+    minimumFractionDigits: digits,
+    maximumFractionDigits: digits,
+  }).format(value);
   return `${number}\u00a0${t(`units.${UNITS[unit]}`)}`;
 }
 

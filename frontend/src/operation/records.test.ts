@@ -10,8 +10,18 @@ import {
 
 describe('progressRecord', () => {
   it.each([
-    ['a download record', { stage: 'extracting', percent: 40 }, DOWNLOAD_PROGRESS, { stage: 'extracting', percent: 40 }],
-    ['extra members are left out', { stage: 'done', percent: 100, bytes: 9 }, DOWNLOAD_PROGRESS, { stage: 'done', percent: 100 }],
+    [
+      'a download record',
+      { stage: 'extracting', percent: 40 },
+      DOWNLOAD_PROGRESS,
+      { stage: 'extracting', percent: 40 },
+    ],
+    [
+      'extra members are left out',
+      { stage: 'done', percent: 100, bytes: 9 },
+      DOWNLOAD_PROGRESS,
+      { stage: 'done', percent: 100 },
+    ],
     ['a percent sent as text', { stage: 'downloading', percent: '40' }, DOWNLOAD_PROGRESS, null],
     ['a missing member', { current: 1, total: 3, percent: 33 }, MIGRATION_PROGRESS, null],
     [

@@ -144,7 +144,9 @@ describe('reconnect timing', () => {
       expect(FakeSocket.made).toHaveLength(attempt);
       await vi.advanceTimersByTimeAsync(1);
     }
-    expect(FakeSocket.made.map((socket) => socket.url)).toEqual(Array(6).fill('wss://presence.test/api/v1/ws/presence'));
+    expect(FakeSocket.made.map((socket) => socket.url)).toEqual(
+      Array(6).fill('wss://presence.test/api/v1/ws/presence'),
+    );
     // Never reported as connected.
     expect(statuses).toEqual([]);
   });
@@ -186,10 +188,14 @@ describe('reconnect timing', () => {
   it('an address the page refuses counts as an unreachable service', async () => {
     dispose();
     let calls = 0;
-    dispose = connectPresence('wss://bad', () => {}, () => {
-      calls += 1;
-      throw new SyntaxError('invalid URL');
-    });
+    dispose = connectPresence(
+      'wss://bad',
+      () => {},
+      () => {
+        calls += 1;
+        throw new SyntaxError('invalid URL');
+      },
+    );
     expect(calls).toBe(1);
     await vi.advanceTimersByTimeAsync(RECONNECT_DELAY);
     expect(calls).toBe(2);

@@ -105,7 +105,13 @@ function drawScene(ctx: CanvasRenderingContext2D, state: RunnerState, sheets: Sh
   }
 
   const sprite = playerSprite(state);
-  drawFrame(ctx, sheets[sprite.sheet], SHEETS[sprite.sheet].frames[sprite.frame], PLAYER_X, GROUND_Y + state.heightOffset);
+  drawFrame(
+    ctx,
+    sheets[sprite.sheet],
+    SHEETS[sprite.sheet].frames[sprite.frame],
+    PLAYER_X,
+    GROUND_Y + state.heightOffset,
+  );
 
   ctx.textAlign = 'left';
   ctx.font = MONO_14;

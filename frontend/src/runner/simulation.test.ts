@@ -40,7 +40,15 @@ function arena(obstacles: Obstacle[]): RunnerState {
 }
 
 function flyer(height: FlyerHeight, x: number): Obstacle {
-  return { x, width: 46, height: 38, kind: 'ptera', variant: 0, family: 'small', bottomAboveGround: FLYER_BOTTOMS[height] };
+  return {
+    x,
+    width: 46,
+    height: 38,
+    kind: 'ptera',
+    variant: 0,
+    family: 'small',
+    bottomAboveGround: FLYER_BOTTOMS[height],
+  };
 }
 
 function cactus(x: number, width = 17, height = 35): Obstacle {
@@ -179,7 +187,12 @@ describe('spawning', () => {
     ['a low flyer', [0.1, 0.2], [{ x: 770, kind: 'ptera', width: 46, height: 38, bottomAboveGround: 0 }], 46],
     ['a mid flyer', [0.1, 0.5], [{ x: 770, kind: 'ptera', bottomAboveGround: expect.closeTo(29.5, 9) }], 46],
     ['a high flyer', [0.1, 0.9], [{ x: 770, kind: 'ptera', bottomAboveGround: expect.closeTo(45.95, 9) }], 46],
-    ['one small cactus', [0.5, 0.1, 0.0], [{ x: 770, kind: 'cactus', family: 'small', variant: 0, width: 17, height: 35 }], 17],
+    [
+      'one small cactus',
+      [0.5, 0.1, 0.0],
+      [{ x: 770, kind: 'cactus', family: 'small', variant: 0, width: 17, height: 35 }],
+      17,
+    ],
     [
       'three small cacti 2 px apart',
       [0.5, 0.3, 0.9, 0.99, 0.5, 0.0],

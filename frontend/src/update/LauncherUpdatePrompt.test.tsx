@@ -174,7 +174,8 @@ describe('automatic updates on', () => {
 
   it('an install this user cannot replace: no automatic attempt, the notice and the button, a click shows why', async () => {
     localStorage.setItem('quorvalix.autoUpdate', 'true');
-    const refused = 'cannot update the launcher at /usr/bin/quorvalix-launcher: this user may not change its folder /usr/bin';
+    const refused =
+      'cannot update the launcher at /usr/bin/quorvalix-launcher: this user may not change its folder /usr/bin';
     const view = mount({ ...AVAILABLE, launcherCanUpdateItself: false });
     expect(backend.UpdateLauncher).not.toHaveBeenCalled();
     expect(overlay()).toBeNull();
@@ -289,7 +290,9 @@ describe('the overlay holds the window', () => {
     expect(barLabel()).toBe('DOWNLOADING');
     expect(document.body.querySelector('.launcher-update-error')).toBeNull();
     await act(() => vi.advanceTimersByTimeAsync(1));
-    expect(document.body.querySelector('.launcher-update-error')).toHaveTextContent('no downloadable launcher update found');
+    expect(document.body.querySelector('.launcher-update-error')).toHaveTextContent(
+      'no downloadable launcher update found',
+    );
   });
 
   it('stays up once the back end has handed over, until the application quits', async () => {

@@ -95,7 +95,13 @@ export function LauncherUpdatePrompt() {
     <>
       {showButton && (
         <div className="titlebar-update-btn" style={noDrag}>
-          <HudButton variant="warn" iconOnly icon={<UpdateIcon />} aria-label={t('actions.update')} onClick={() => startUpdate()} />
+          <HudButton
+            variant="warn"
+            iconOnly
+            icon={<UpdateIcon />}
+            aria-label={t('actions.update')}
+            onClick={() => startUpdate()}
+          />
         </div>
       )}
       {phase.kind === 'notice' &&

@@ -162,8 +162,7 @@ export const en = {
       uninstallAction: 'Uninstall',
       uninstallDescription: 'Removes all game files installed on this computer.',
       uninstallConfirmTitle: 'Uninstall the game?',
-      uninstallConfirmDescription:
-        'This permanently deletes all installed game files. This action cannot be undone.',
+      uninstallConfirmDescription: 'This permanently deletes all installed game files. This action cannot be undone.',
       uninstallKillConfirmTitle: 'Close the game to uninstall?',
       uninstallKillConfirmDescription:
         'One or more game instances are currently running. Continuing will close them immediately (unsaved progress will be lost) before proceeding with the uninstall.',
@@ -174,8 +173,7 @@ export const en = {
       platform: 'Platform',
       tech: 'Technologies',
       autoUpdate: 'Automatic updates',
-      autoUpdateDescription:
-        "Automatically downloads and installs launcher updates as soon as they're available.",
+      autoUpdateDescription: "Automatically downloads and installs launcher updates as soon as they're available.",
     },
     about: {
       heading: 'The Quorvalix project',

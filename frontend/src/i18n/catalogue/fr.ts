@@ -102,7 +102,7 @@ export const fr: Catalogue = {
       gpu: 'Carte graphique détectée',
       forceGpu: "Forcer le jeu à l'utiliser",
       gpuDescription:
-        "Force le jeu à utiliser cette carte graphique dédiée plutôt que le GPU intégré, pour éviter des problèmes de performances sur certaines configurations.",
+        'Force le jeu à utiliser cette carte graphique dédiée plutôt que le GPU intégré, pour éviter des problèmes de performances sur certaines configurations.',
       gpuNotFound: 'Aucune détectée',
       compatibilityLayer: 'Couche de compatibilité',
       compatibilityLayerDescription:
@@ -119,7 +119,7 @@ export const fr: Catalogue = {
       speedLimitInvalid: 'Saisissez un nombre de Mo/s supérieur à 0.',
       multiInstance: 'Autoriser plusieurs instances',
       multiInstanceDescription:
-        "Permet de lancer plusieurs instances du jeu en même temps. Peut causer des problèmes et des erreurs de sauvegarde si plusieurs instances écrivent en même temps.",
+        'Permet de lancer plusieurs instances du jeu en même temps. Peut causer des problèmes et des erreurs de sauvegarde si plusieurs instances écrivent en même temps.',
       reset: 'Réinitialiser les paramètres',
       resetDescription:
         'Remet la langue, le GPU forcé, le multi-instance et les mises à jour automatiques à leurs valeurs par défaut.',
@@ -134,13 +134,12 @@ export const fr: Catalogue = {
       reset: 'Réinitialiser les paramètres du jeu',
       resetDescription:
         'Remet la résolution, la langue, le volume et la sauvegarde automatique à leurs valeurs par défaut.',
-      notInstalledNotice:
-        "Le jeu n'est pas installé : ces options seront modifiables une fois le jeu installé.",
+      notInstalledNotice: "Le jeu n'est pas installé : ces options seront modifiables une fois le jeu installé.",
       restartRequiredNotice:
         "Le jeu est en cours d'exécution : les changements ci-dessous ne prendront effet qu'au prochain redémarrage du jeu.",
       installPath: "Dossier d'installation",
       installPathDescription:
-        "Choisissez où le jeu est installé. Si une installation existe déjà, elle sera déplacée vers le nouveau dossier.",
+        'Choisissez où le jeu est installé. Si une installation existe déjà, elle sera déplacée vers le nouveau dossier.',
       installPathPendingMove: "Déplacer l'installation vers : {{path}} ?",
       movePathConfirm: 'Déplacer',
       openFolderAction: 'Ouvrir le dossier du jeu',
@@ -158,7 +157,7 @@ export const fr: Catalogue = {
       verifyIntact_other: 'Les {{count}} fichiers sont intacts.',
       verifyDamaged_one: '{{count}} fichier est endommagé.',
       verifyDamaged_other: '{{count}} fichiers sont endommagés.',
-      verifyNoRecord: "Aucun relevé des fichiers installés : la réparation réinstalle cette version.",
+      verifyNoRecord: 'Aucun relevé des fichiers installés : la réparation réinstalle cette version.',
       repairAction: 'Réparer',
       verifyError: 'Échec de la vérification : {{error}}',
       repairError: 'Échec de la réparation : {{error}}',
@@ -195,10 +194,10 @@ export const fr: Catalogue = {
         pixel_artist: 'Pixel Artist',
       },
       paragraphs: [
-        "Quorvalix est un jeu de rôle créé par des fans, inspiré des grandes aventures de capture de créatures et des jeux roguelike.",
-        "Il en garde ce qui les rend si appréciés : des combats au tour par tour, des équipes de créatures à entraîner et à faire évoluer, et des objets à trouver en chemin.",
+        'Quorvalix est un jeu de rôle créé par des fans, inspiré des grandes aventures de capture de créatures et des jeux roguelike.',
+        'Il en garde ce qui les rend si appréciés : des combats au tour par tour, des équipes de créatures à entraîner et à faire évoluer, et des objets à trouver en chemin.',
         'Votre objectif : explorer des planètes inconnues, capturer les créatures qui y vivent et affronter des leaders tirés au sort à chaque partie.',
-        "Chaque partie est différente : chaque nouvelle tentative apporte de nouvelles planètes, de nouvelles rencontres et de nouvelles stratégies à essayer.",
+        'Chaque partie est différente : chaque nouvelle tentative apporte de nouvelles planètes, de nouvelles rencontres et de nouvelles stratégies à essayer.',
         'Ce launcher garde le jeu à jour et vous permet de suivre son développement au fil des nouvelles versions.',
       ],
     },

@@ -132,8 +132,7 @@ export const it: Catalogue = {
       autoSave: 'Salvataggio automatico',
       autoSaveDescription: 'Salva automaticamente i tuoi progressi mentre giochi.',
       reset: 'Ripristina impostazioni del gioco',
-      resetDescription:
-        'Riporta risoluzione, lingua, volume e salvataggio automatico ai valori predefiniti.',
+      resetDescription: 'Riporta risoluzione, lingua, volume e salvataggio automatico ai valori predefiniti.',
       notInstalledNotice:
         'Il gioco non è installato: queste opzioni diventeranno modificabili una volta installato il gioco.',
       restartRequiredNotice:
@@ -158,7 +157,7 @@ export const it: Catalogue = {
       verifyIntact_other: 'Tutti i {{count}} file sono intatti.',
       verifyDamaged_one: '{{count}} file è danneggiato.',
       verifyDamaged_other: '{{count}} file sono danneggiati.',
-      verifyNoRecord: "Nessun elenco dei file installati: la riparazione reinstalla questa versione.",
+      verifyNoRecord: 'Nessun elenco dei file installati: la riparazione reinstalla questa versione.',
       repairAction: 'Ripara',
       verifyError: 'Verifica fallita: {{error}}',
       repairError: 'Riparazione fallita: {{error}}',

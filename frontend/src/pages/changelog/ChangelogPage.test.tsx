@@ -337,7 +337,11 @@ describe('installing a chosen version', () => {
       render(<ChangelogPage />);
       await act(() => vi.advanceTimersByTimeAsync(0));
       fireEvent.click(screen.getByRole('button', { name: 'Install this version v1.9.0' }));
-      fireEvent.click(within(screen.getByRole('dialog', { name: 'Install version 1.9.0?' })).getByRole('button', { name: 'Install this version' }));
+      fireEvent.click(
+        within(screen.getByRole('dialog', { name: 'Install version 1.9.0?' })).getByRole('button', {
+          name: 'Install this version',
+        }),
+      );
       expect(bridge.DownloadGameVersion).toHaveBeenCalledWith('v1.9.0');
       expect(overlay()).not.toBeNull();
 

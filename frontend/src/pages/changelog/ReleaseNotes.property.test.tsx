@@ -8,13 +8,36 @@ import { ReleaseNotes, leadsIntoLauncher } from './ReleaseNotes';
 const address = fc.oneof(
   fc.webUrl(),
   fc.string(),
-  fc.tuple(
-    fc.constantFrom('', ' ', '\t', '&#x20;', '%20'),
-    fc.constantFrom('javascript', 'JaVaScRiPt', 'java\tscript', 'jav&#x61;script', 'data', 'file', 'app', 'vbscript',
-      'http', 'HTTPS', 'mailto', 'xmpp', 'irc', 'blob', 'about', 'x-y.z+w', '', '/', '.', '#', '//'),
-    fc.constantFrom(':', '&#58;', '&colon;', '%3a', '/:', '?:', '#:'),
-    fc.string({ maxLength: 12 }),
-  ).map((parts) => parts.join('')),
+  fc
+    .tuple(
+      fc.constantFrom('', ' ', '\t', '&#x20;', '%20'),
+      fc.constantFrom(
+        'javascript',
+        'JaVaScRiPt',
+        'java\tscript',
+        'jav&#x61;script',
+        'data',
+        'file',
+        'app',
+        'vbscript',
+        'http',
+        'HTTPS',
+        'mailto',
+        'xmpp',
+        'irc',
+        'blob',
+        'about',
+        'x-y.z+w',
+        '',
+        '/',
+        '.',
+        '#',
+        '//',
+      ),
+      fc.constantFrom(':', '&#58;', '&colon;', '%3a', '/:', '?:', '#:'),
+      fc.string({ maxLength: 12 }),
+    )
+    .map((parts) => parts.join('')),
 );
 const SAFE_SCHEMES = new Set(['http', 'https', 'irc', 'ircs', 'mailto', 'xmpp']);
 const LINK_FORMS = [

@@ -65,7 +65,10 @@ describe('releaseTitle on any release', () => {
         if (title !== tag) {
           // A heading's text: its line held it after hashes and white space.
           expect(title).toBe(title.trim());
-          const line = text.split('\n').map((l) => l.trim()).find((l) => /^#{1,6}\s/.test(l));
+          const line = text
+            .split('\n')
+            .map((l) => l.trim())
+            .find((l) => /^#{1,6}\s/.test(l));
           expect(line?.endsWith(title)).toBe(true);
         }
       }),

@@ -4,7 +4,11 @@ import { groupLabelKey, releaseDate, releaseExcerpt, releaseTitle } from './rele
 describe('releaseTitle', () => {
   it.each([
     ['the name when set', { name: 'Spring update', body: '## Hotfix', tag_name: 'v1.2.0' }, 'Spring update'],
-    ['the first heading of the body', { name: '', body: 'intro\n  ## Hotfix  \n# Later', tag_name: 'v1.2.1' }, 'Hotfix'],
+    [
+      'the first heading of the body',
+      { name: '', body: 'intro\n  ## Hotfix  \n# Later', tag_name: 'v1.2.1' },
+      'Hotfix',
+    ],
     ['a six-hash heading', { name: '', body: '###### Deep\tdive', tag_name: 'v1' }, 'Deep\tdive'],
     ['the tag without a heading line', { name: '', body: 'Fixed things.\n- more', tag_name: 'v1.2.2' }, 'v1.2.2'],
     ['the tag when hashes lack a following space', { name: '', body: '#tag\n##', tag_name: 'v3' }, 'v3'],
@@ -26,7 +30,11 @@ describe('releaseExcerpt', () => {
       '- Added **rockets** and `warp` see [the notes](https://example.org/n)',
       'Added rockets and warp see the notes',
     ],
-    ['lines joined with single spaces, headings dropped', '# v2\nFirst line   \n\n  second\tline\n## More\nthird', 'First line second line third'],
+    [
+      'lines joined with single spaces, headings dropped',
+      '# v2\nFirst line   \n\n  second\tline\n## More\nthird',
+      'First line second line third',
+    ],
     ['single asterisks', 'an *italic* word', 'an italic word'],
     ['a leading asterisk marker', '*   plain item', 'plain item'],
     ['a hyphen that does not start the text', 'Range 1 - 2\n- item', 'Range 1 - 2 - item'],

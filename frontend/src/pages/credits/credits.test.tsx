@@ -88,20 +88,33 @@ describe('TeamMemberModal', () => {
     render(
       <TeamMemberModal
         member={member({
-          socials: { x: 'https://x.example/v', github: '', twitter: 'https://t.example/v', mastodon: 'https://m.example/@v', website: 'https://v.example' },
+          socials: {
+            x: 'https://x.example/v',
+            github: '',
+            twitter: 'https://t.example/v',
+            mastodon: 'https://m.example/@v',
+            website: 'https://v.example',
+          },
         })}
         onClose={() => {}}
       />,
     );
     const buttons = [...dialog().querySelectorAll('.team-member-modal__socials > .team-member-modal__social')];
-    expect(buttons.map((button) => [button.getAttribute('aria-label'), button.querySelector('svg')?.getAttribute('data-icon')])).toEqual([
+    expect(
+      buttons.map((button) => [
+        button.getAttribute('aria-label'),
+        button.querySelector('svg')?.getAttribute('data-icon'),
+      ]),
+    ).toEqual([
       ['x', 'x'],
       ['twitter', 'twitter'],
       ['mastodon', 'globe'],
       ['website', 'globe'],
     ]);
     // The same mark serves both names of the short-message service.
-    expect(buttons[0].querySelector('path')?.getAttribute('d')).toBe(buttons[1].querySelector('path')?.getAttribute('d'));
+    expect(buttons[0].querySelector('path')?.getAttribute('d')).toBe(
+      buttons[1].querySelector('path')?.getAttribute('d'),
+    );
 
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'x' })));
     fireEvent.click(screen.getByRole('button', { name: 'mastodon' }));

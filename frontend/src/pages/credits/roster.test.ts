@@ -65,7 +65,10 @@ describe('shipped roster', () => {
     const roles = new Set(ROSTER.flatMap((record) => record.roles_id));
     for (const language of ['en', 'fr', 'it']) {
       for (const role of roles) {
-        expect(i18next.exists(`settings.about.roles.${role}`, { lng: language, fallbackLng: false }), `${language} ${role}`).toBe(true);
+        expect(
+          i18next.exists(`settings.about.roles.${role}`, { lng: language, fallbackLng: false }),
+          `${language} ${role}`,
+        ).toBe(true);
       }
     }
   });

@@ -169,9 +169,19 @@ describe('status line and action area', () => {
     ['not installed, check reports an update', { updateAvailable: true }, null, ['Download']],
     ['installed, idle', { installed: true }, null, ['More actions', 'Launch the game']],
     ['installed, offline', { installed: true, online: false }, null, ['More actions', 'Launch the game']],
-    ['installed with an update', { installed: true, updateAvailable: true }, null, ['Update (warn)', 'More actions', 'Launch the game']],
+    [
+      'installed with an update',
+      { installed: true, updateAvailable: true },
+      null,
+      ['Update (warn)', 'More actions', 'Launch the game'],
+    ],
     ['running', { installed: true, running: true }, null, ['More actions', 'Stop (danger)']],
-    ['running with an update', { installed: true, running: true, updateAvailable: true }, null, ['Update (warn)', 'More actions', 'Stop (danger)']],
+    [
+      'running with an update',
+      { installed: true, running: true, updateAvailable: true },
+      null,
+      ['Update (warn)', 'More actions', 'Stop (danger)'],
+    ],
     ['running, multi-instance on', { installed: true, running: true }, 'true', ['More actions', 'Launch the game']],
     ['running, multi-instance "TRUE"', { installed: true, running: true }, 'TRUE', ['More actions', 'Stop (danger)']],
     ['running, multi-instance "1"', { installed: true, running: true }, '1', ['More actions', 'Stop (danger)']],
@@ -254,7 +264,11 @@ describe('preparing the compatibility layer', () => {
 
   it.each([
     ['starts the game', answer('LaunchGame', null, 30_000), null],
-    ['fails', failure('LaunchGame', 'wineboot failed: exit status 1', 30_000), 'Launch failed: wineboot failed: exit status 1'],
+    [
+      'fails',
+      failure('LaunchGame', 'wineboot failed: exit status 1', 30_000),
+      'Launch failed: wineboot failed: exit status 1',
+    ],
   ])('shows the status from the event until the launch %s', async (_name, launchGame, error) => {
     app.LaunchGame.mockImplementation(launchGame);
     await mount({ installed: true });
@@ -364,7 +378,9 @@ describe('failures shown in the error line', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Download' }));
     fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
     await flush();
-    expect(within(dialog()).getByRole('alert')).toHaveTextContent(/^Could not choose a folder: no folder dialog available$/);
+    expect(within(dialog()).getByRole('alert')).toHaveTextContent(
+      /^Could not choose a folder: no folder dialog available$/,
+    );
     expect(within(dialog()).getByText(INSTALL_DIR)).toBeInTheDocument();
 
     app.SelectInstallFolder.mockImplementation(answer('SelectInstallFolder', 'D:\\Games'));
@@ -420,7 +436,14 @@ describe('install run', () => {
     app.GetInstallDir.mockImplementationOnce(answer('GetInstallDir', 'C:\\Moved\\Elsewhere'));
     fireEvent.click(within(dialog()).getByRole('button', { name: 'CONFIRMER' }));
     await pass(600);
-    expect(log).toEqual(['SelectInstallFolder', 'IsGameRunning', 'GetInstallDir', 'DownloadGame', 'GetInstallDir', 'refresh']);
+    expect(log).toEqual([
+      'SelectInstallFolder',
+      'IsGameRunning',
+      'GetInstallDir',
+      'DownloadGame',
+      'GetInstallDir',
+      'refresh',
+    ]);
 
     // The re-read folder is what the dialog proposes next time.
     await openInstallDialog();
@@ -452,26 +475,39 @@ describe('install run', () => {
   });
 
   it.each([
-    ['fails at the move', 'MoveInstallDir', 'target folder is not empty', ['IsGameRunning', 'GetInstallDir', 'MoveInstallDir(D:\\Games)']],
-    ['fails at the download', 'DownloadGame', 'download failed: HTTP 404', ['IsGameRunning', 'GetInstallDir', 'MoveInstallDir(D:\\Games)', 'DownloadGame']],
-  ] as const)('a run that %s within 100 ms keeps the overlay 600 ms, then shows the text unchanged', async (_, step, text, calls) => {
-    app.SelectInstallFolder.mockImplementation(answer('SelectInstallFolder', 'D:\\Games'));
-    app[step].mockImplementation(failure(step, text, 100));
-    await mount();
-    await openInstallDialog();
-    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
-    await flush();
-    log.length = 0;
-    fireEvent.click(within(dialog()).getByRole('button', { name: 'CONFIRMER' }));
+    [
+      'fails at the move',
+      'MoveInstallDir',
+      'target folder is not empty',
+      ['IsGameRunning', 'GetInstallDir', 'MoveInstallDir(D:\\Games)'],
+    ],
+    [
+      'fails at the download',
+      'DownloadGame',
+      'download failed: HTTP 404',
+      ['IsGameRunning', 'GetInstallDir', 'MoveInstallDir(D:\\Games)', 'DownloadGame'],
+    ],
+  ] as const)(
+    'a run that %s within 100 ms keeps the overlay 600 ms, then shows the text unchanged',
+    async (_, step, text, calls) => {
+      app.SelectInstallFolder.mockImplementation(answer('SelectInstallFolder', 'D:\\Games'));
+      app[step].mockImplementation(failure(step, text, 100));
+      await mount();
+      await openInstallDialog();
+      fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+      await flush();
+      log.length = 0;
+      fireEvent.click(within(dialog()).getByRole('button', { name: 'CONFIRMER' }));
 
-    await pass(599);
-    expect(overlay()).not.toBeNull();
-    expect(errorLine()).toBeNull();
-    await pass(1);
-    expect(overlay()).toBeNull();
-    expect(errorLine()).toHaveTextContent(new RegExp(`^${text}$`));
-    expect(log).toEqual(calls); // no re-read and no refresh after a failure
-  });
+      await pass(599);
+      expect(overlay()).not.toBeNull();
+      expect(errorLine()).toBeNull();
+      await pass(1);
+      expect(overlay()).toBeNull();
+      expect(errorLine()).toHaveTextContent(new RegExp(`^${text}$`));
+      expect(log).toEqual(calls); // no re-read and no refresh after a failure
+    },
+  );
 
   it('ends a slow run as soon as it is done and clears the last error when the next run starts', async () => {
     app.DownloadGame.mockImplementation(failure('DownloadGame', 'no zip asset in the latest release'));
@@ -495,7 +531,8 @@ describe('install run', () => {
   it('labels the overlay from the progress events', async () => {
     app.DownloadGame.mockImplementation(answer('DownloadGame', null, 1000));
     await mount();
-    const emit = (payload: unknown) => act(() => bridge.handlers.get('install:download-progress')?.forEach((h) => h(payload)));
+    const emit = (payload: unknown) =>
+      act(() => bridge.handlers.get('install:download-progress')?.forEach((h) => h(payload)));
     const bar = () => overlay()!.querySelector('.hud-progress')!;
 
     emit({ stage: 'done', percent: 100 }); // from an earlier run: cleared when this one starts
@@ -544,7 +581,14 @@ describe('update', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(overlay()).not.toBeNull();
     await pass(600);
-    expect(log).toEqual(['IsGameRunning', 'IsGameRunning', 'GetInstallDir', 'DownloadGame', 'GetInstallDir', 'refresh']);
+    expect(log).toEqual([
+      'IsGameRunning',
+      'IsGameRunning',
+      'GetInstallDir',
+      'DownloadGame',
+      'GetInstallDir',
+      'refresh',
+    ]);
   });
 
   it('asks first when the game runs; cancelling calls nothing more', async () => {
@@ -601,13 +645,16 @@ describe('the size up front', () => {
     ['en', 'Download', 'Download: 3.5 MB. Disk space needed: about 6.9 MB.'],
     ['fr', 'Télécharger', 'Téléchargement : 3,5 Mo. Espace disque nécessaire : environ 6,9 Mo.'],
     ['it', 'Scarica', 'Download: 3,5 MB. Spazio su disco necessario: circa 6,9 MB.'],
-  ])('the install dialog says what is downloaded and about what space it needs (%s)', async (language, button, text) => {
-    await act(() => changeLanguage(language));
-    await mount();
-    openInstallDialog(button);
-    // The unit follows its number with a no-break space, which the matcher reads as a space.
-    expect(within(dialog()).getByText(text)).toBeInTheDocument();
-  });
+  ])(
+    'the install dialog says what is downloaded and about what space it needs (%s)',
+    async (language, button, text) => {
+      await act(() => changeLanguage(language));
+      await mount();
+      openInstallDialog(button);
+      // The unit follows its number with a no-break space, which the matcher reads as a space.
+      expect(within(dialog()).getByText(text)).toBeInTheDocument();
+    },
+  );
 
   it("the Update button's tooltip names the version, the download and the space", async () => {
     await mount({ installed: true, updateAvailable: true, gameVersion: '1.1.0' });
@@ -617,8 +664,14 @@ describe('the size up front', () => {
   });
 
   it.each([
-    ['the feed gives no size', () => app.GetGameDownloadSize.mockResolvedValue({ version: '1.2.0', downloadBytes: -1, neededBytes: -1 })],
-    ['the answer is no size record', () => app.GetGameDownloadSize.mockResolvedValue({ version: '1.2.0', downloadBytes: '3 MB' })],
+    [
+      'the feed gives no size',
+      () => app.GetGameDownloadSize.mockResolvedValue({ version: '1.2.0', downloadBytes: -1, neededBytes: -1 }),
+    ],
+    [
+      'the answer is no size record',
+      () => app.GetGameDownloadSize.mockResolvedValue({ version: '1.2.0', downloadBytes: '3 MB' }),
+    ],
     ['the call fails', () => app.GetGameDownloadSize.mockRejectedValue('github api returned 500: oops')],
   ])('shows no size and no tooltip when %s', async (_name, arrange) => {
     arrange();
@@ -639,12 +692,19 @@ describe('the size up front', () => {
     view.rerender(<HomePage />);
     await flush();
     expect(app.GetGameDownloadSize).toHaveBeenCalledTimes(1);
-    app.GetGameDownloadSize.mockResolvedValue({ ...SIZE, version: '1.3.0', downloadBytes: 4_000_000_000, neededBytes: 8_000_000_000 });
+    app.GetGameDownloadSize.mockResolvedValue({
+      ...SIZE,
+      version: '1.3.0',
+      downloadBytes: 4_000_000_000,
+      neededBytes: 8_000_000_000,
+    });
     setStatus({ installed: true, updateAvailable: true, gameVersion: '1.2.0' });
     view.rerender(<HomePage />);
     await flush();
     expect(app.GetGameDownloadSize).toHaveBeenCalledTimes(2);
-    expect(screen.getByRole('tooltip')).toHaveTextContent('Version 1.3.0: 4.0 GB to download, about 8.0 GB of disk space needed');
+    expect(screen.getByRole('tooltip')).toHaveTextContent(
+      'Version 1.3.0: 4.0 GB to download, about 8.0 GB of disk space needed',
+    );
   });
 });
 

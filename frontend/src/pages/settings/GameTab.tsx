@@ -95,7 +95,11 @@ export function GameTab({ installed, running, options, move, files, onUninstall,
         error={failure('settings.game.resetError', options.errors.reset)}
       />
       <SettingsField label={t('settings.game.installPath')} description={t('settings.game.installPathDescription')}>
-        <HudPathField value={move.installDir} placeholder={t('install.placeholder')} onBrowse={() => void move.browse()} />
+        <HudPathField
+          value={move.installDir}
+          placeholder={t('install.placeholder')}
+          onBrowse={() => void move.browse()}
+        />
         {move.pending !== null && (
           <div className="settings-install-pending">
             <span className="settings-install-pending__text">
@@ -109,9 +113,10 @@ export function GameTab({ installed, running, options, move, files, onUninstall,
             </div>
           </div>
         )}
-        {[failure('install.browseError', move.browseError), failure('settings.game.installPathMoveError', move.error)].map(
-          (text) => text !== null && <FieldError key={text} text={text} />,
-        )}
+        {[
+          failure('install.browseError', move.browseError),
+          failure('settings.game.installPathMoveError', move.error),
+        ].map((text) => text !== null && <FieldError key={text} text={text} />)}
       </SettingsField>
       <SettingsField
         label={t('settings.game.verify')}

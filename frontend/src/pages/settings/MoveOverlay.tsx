@@ -20,7 +20,10 @@ export function MoveOverlay({ progress }: { progress: MigrationProgress | null }
 /** Covers the whole window while the game files are checked or repaired. */
 export function VerifyOverlay({ progress, repairing }: { progress: VerifyProgress | null; repairing: boolean }) {
   const { t } = useTranslation();
-  const label = repairing && progress?.stage !== 'verifying' ? 'settings.game.repairProgressLabel' : 'settings.game.verifyProgressLabel';
+  const label =
+    repairing && progress?.stage !== 'verifying'
+      ? 'settings.game.repairProgressLabel'
+      : 'settings.game.verifyProgressLabel';
   return (
     <HudBlockingOverlay name="settings-verify" blockKeys>
       <ProgressBar label={t(label)} value={progress?.percent ?? 0} />

@@ -143,7 +143,8 @@ const pendingBox = () => document.querySelector('.settings-install-pending');
 /** Every failure line in the error style, with the label of the field that shows it. */
 const fieldErrors = () =>
   [...document.querySelectorAll('.settings-field__description--error')].map(
-    (line) => `${line.closest('.settings-field')?.querySelector('.settings-field__label')?.textContent}: ${line.textContent}`,
+    (line) =>
+      `${line.closest('.settings-field')?.querySelector('.settings-field__label')?.textContent}: ${line.textContent}`,
   );
 const overlay = () => document.querySelector('.settings-migration-overlay');
 
@@ -234,7 +235,12 @@ describe('general tab', () => {
     expect(app.SetGpuPreference).toHaveBeenCalledWith(false);
     // The page itself is redrawn in French, with every switch off (the speed limit's was off already).
     expect(screen.getByRole('tab', { name: 'Général' })).toBeInTheDocument();
-    expect(screen.getAllByRole('checkbox').map((box) => (box as HTMLInputElement).checked)).toEqual([false, false, false, false]);
+    expect(screen.getAllByRole('checkbox').map((box) => (box as HTMLInputElement).checked)).toEqual([
+      false,
+      false,
+      false,
+      false,
+    ]);
     expect(screen.getByRole('button', { name: 'Langue' })).toHaveTextContent('Français');
   });
 
@@ -262,7 +268,10 @@ describe('general tab: compatibility layer', () => {
   it.each([
     ['the game runs natively', () => app.GetCompatibilityLayers.mockResolvedValue(NO_LAYER_NEEDED)],
     ['the read fails', () => app.GetCompatibilityLayers.mockRejectedValue('settings locked')],
-    ['the answer is not a layer list', () => app.GetCompatibilityLayers.mockResolvedValue({ ...LINUX_LAYERS, detected: null })],
+    [
+      'the answer is not a layer list',
+      () => app.GetCompatibilityLayers.mockResolvedValue({ ...LINUX_LAYERS, detected: null }),
+    ],
   ])('has no row when %s, and says nothing', async (_name, arrange) => {
     arrange();
     await mount();
@@ -308,22 +317,25 @@ describe('general tab: compatibility layer', () => {
   it.each([
     ['a detected layer sends its path', '', `Proton 9.0 — ${PROTON}`, PROTON, `Proton 9.0 — ${PROTON}`],
     ['Automatic sends "auto"', PROTON, 'Automatic (/usr/bin/wine)', 'auto', 'Automatic (/usr/bin/wine)'],
-  ])('%s, shows it while the answer is awaited and keeps it once stored', async (_name, before, option, sent, shown) => {
-    app.GetCompatibilityLayers.mockResolvedValue(stored(before));
-    const answer = deferred<typeof LINUX_LAYERS>();
-    app.SetCompatibilityLayer.mockReturnValue(answer.promise);
-    await mount();
-    pick(option);
-    await flush();
-    expect(app.SetCompatibilityLayer).toHaveBeenCalledWith(sent);
-    expect(trigger()).toHaveTextContent(shown);
-    expect(trigger()).toBeDisabled(); // one change at a time
+  ])(
+    '%s, shows it while the answer is awaited and keeps it once stored',
+    async (_name, before, option, sent, shown) => {
+      app.GetCompatibilityLayers.mockResolvedValue(stored(before));
+      const answer = deferred<typeof LINUX_LAYERS>();
+      app.SetCompatibilityLayer.mockReturnValue(answer.promise);
+      await mount();
+      pick(option);
+      await flush();
+      expect(app.SetCompatibilityLayer).toHaveBeenCalledWith(sent);
+      expect(trigger()).toHaveTextContent(shown);
+      expect(trigger()).toBeDisabled(); // one change at a time
 
-    await act(async () => answer.resolve(stored(sent === 'auto' ? '' : sent)));
-    expect(trigger()).toHaveTextContent(shown);
-    expect(trigger()).toBeEnabled();
-    expect(fieldErrors()).toEqual([]);
-  });
+      await act(async () => answer.resolve(stored(sent === 'auto' ? '' : sent)));
+      expect(trigger()).toHaveTextContent(shown);
+      expect(trigger()).toBeEnabled();
+      expect(fieldErrors()).toEqual([]);
+    },
+  );
 
   it('Choose… opens the folder dialog under its title, then sets the folder picked', async () => {
     app.GetCompatibilityLayers.mockResolvedValue(LINUX_LAYERS);
@@ -366,22 +378,25 @@ describe('general tab: compatibility layer', () => {
         pick('Choose…');
       },
     ],
-  ])('%s refused: the row says why and goes back to the stored choice, until the next change', async (_name, change) => {
-    app.GetCompatibilityLayers.mockResolvedValue(stored(PROTON));
-    app.SetCompatibilityLayer.mockRejectedValueOnce(REFUSED);
-    await mount();
-    change();
-    await flush();
-    expect(fieldErrors()).toEqual([`Compatibility layer: Not saved: ${REFUSED}`]);
-    expect(trigger()).toHaveTextContent(`Proton 9.0 — ${PROTON}`);
-    expect(choices()).not.toContain('/home/player/Downloads');
+  ])(
+    '%s refused: the row says why and goes back to the stored choice, until the next change',
+    async (_name, change) => {
+      app.GetCompatibilityLayers.mockResolvedValue(stored(PROTON));
+      app.SetCompatibilityLayer.mockRejectedValueOnce(REFUSED);
+      await mount();
+      change();
+      await flush();
+      expect(fieldErrors()).toEqual([`Compatibility layer: Not saved: ${REFUSED}`]);
+      expect(trigger()).toHaveTextContent(`Proton 9.0 — ${PROTON}`);
+      expect(choices()).not.toContain('/home/player/Downloads');
 
-    app.SetCompatibilityLayer.mockResolvedValue(stored('/usr/bin/wine'));
-    pick('Wine 9.0 — /usr/bin/wine');
-    await flush();
-    expect(fieldErrors()).toEqual([]);
-    expect(trigger()).toHaveTextContent('Wine 9.0 — /usr/bin/wine');
-  });
+      app.SetCompatibilityLayer.mockResolvedValue(stored('/usr/bin/wine'));
+      pick('Wine 9.0 — /usr/bin/wine');
+      await flush();
+      expect(fieldErrors()).toEqual([]);
+      expect(trigger()).toHaveTextContent('Wine 9.0 — /usr/bin/wine');
+    },
+  );
 
   it("shows why the stored settings could not be read as the row's error", async () => {
     const problem = '/home/player/.local/share/QuorvalixLauncher/settings.json is damaged: the defaults are used';
@@ -453,7 +468,9 @@ describe('general tab: download speed limit', () => {
 
   it('a refused limit says why and shows the stored one again', async () => {
     app.GetDownloadSpeedLimit.mockResolvedValue(2_500_000);
-    app.SetDownloadSpeedLimit.mockRejectedValueOnce('a download speed limit must be off (0) or from 0.01 MB/s to 10000 MB/s');
+    app.SetDownloadSpeedLimit.mockRejectedValueOnce(
+      'a download speed limit must be off (0) or from 0.01 MB/s to 10000 MB/s',
+    );
     await mount();
     type('0.001');
     fireEvent.blur(field());
@@ -658,7 +675,11 @@ describe('failed writes: the control returns to what is stored and its field say
 
   const STORED = { scale: '3', master_volume: '80', auto_save: 'true' };
   it.each([
-    ['Resolution', () => fireEvent.click(screen.getByRole('option', { name: '1280x960' })), () => expect(resolution()).toHaveTextContent('960x720')],
+    [
+      'Resolution',
+      () => fireEvent.click(screen.getByRole('option', { name: '1280x960' })),
+      () => expect(resolution()).toHaveTextContent('960x720'),
+    ],
     ['Volume', () => fireEvent.change(slider(), { target: { value: '10' } }), () => expect(slider()).toHaveValue('80')],
     ['Auto-save', () => fireEvent.click(autoSave()), () => expect(autoSave()).toBeChecked()],
   ])('%s, until its next change', async (label, change, showsStored) => {
@@ -1014,13 +1035,18 @@ describe('about tab', () => {
     Object.assign(launcher.state, { launcherVersion: null, launcherLatestVersion: null });
     shell.getEnvironment.mockRejectedValue('no runtime');
     await mount('About');
-    expect(facts().slice(0, 3).map(([, value]) => value)).toEqual(['—', '—', '—']);
+    expect(
+      facts()
+        .slice(0, 3)
+        .map(([, value]) => value),
+    ).toEqual(['—', '—', '—']);
   });
 
   it('shows each group in its own grid, and a card opens the member card until it is closed', async () => {
     await mount('About');
     const grids = [...document.querySelectorAll('.settings-team')];
-    const names = (grid: Element) => [...grid.querySelectorAll('.settings-team-card__name')].map((name) => name.textContent);
+    const names = (grid: Element) =>
+      [...grid.querySelectorAll('.settings-team-card__name')].map((name) => name.textContent);
     const roster = teamMembers();
     expect(grids.map(names)).toEqual([
       roster.filter((member) => member.group === 'team').map((member) => member.name),

@@ -32,7 +32,11 @@ export function SettingsPage() {
   const [memberShown, setMemberShown] = useState<TeamMember | null>(null);
 
   const tabs = [
-    { id: 'general', label: t('settings.tabs.general'), content: <GeneralTab general={general} layer={layer} speed={speed} /> },
+    {
+      id: 'general',
+      label: t('settings.tabs.general'),
+      content: <GeneralTab general={general} layer={layer} speed={speed} />,
+    },
     {
       id: 'game',
       label: t('settings.tabs.game'),

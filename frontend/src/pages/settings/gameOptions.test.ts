@@ -16,7 +16,11 @@ const flush = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 describe('optionsFrom', () => {
   const current = { scale: '3', volume: 70, autoSave: true };
   it.each([
-    ['all three present', { scale: '5', master_volume: '20', auto_save: 'false', lang: 'it' }, { scale: '5', volume: 20, autoSave: false }],
+    [
+      'all three present',
+      { scale: '5', master_volume: '20', auto_save: 'false', lang: 'it' },
+      { scale: '5', volume: 20, autoSave: false },
+    ],
     ['volume "0" is a value, not a gap', { master_volume: '0' }, { ...current, volume: 0 }],
     ['empty texts keep the current values', { scale: '', master_volume: '', auto_save: '' }, current],
     ['missing keys keep the current values', { lang: 'en' }, current],
@@ -108,7 +112,10 @@ describe('createLatestWriter', () => {
   it('idle waits for the write under way and the waiting one', async () => {
     const first = deferred();
     const second = deferred();
-    const send = vi.fn<(value: number) => Promise<void>>().mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
+    const send = vi
+      .fn<(value: number) => Promise<void>>()
+      .mockReturnValueOnce(first.promise)
+      .mockReturnValueOnce(second.promise);
     const writer = createLatestWriter(send);
     writer.push(1);
     writer.push(2);

@@ -37,7 +37,8 @@ export function optionsFrom(answer: unknown, current: GameOptionValues): GameOpt
   const volumeText = text(map, 'master_volume');
   if (volumeText !== null) {
     const volume = Number(volumeText.trim());
-    if (volumeText.trim() !== '' && Number.isFinite(volume)) next.volume = Math.round(Math.min(100, Math.max(0, volume)));
+    if (volumeText.trim() !== '' && Number.isFinite(volume))
+      next.volume = Math.round(Math.min(100, Math.max(0, volume)));
   }
   const autoSave = text(map, 'auto_save');
   if (autoSave !== null) next.autoSave = autoSave === 'true';

@@ -67,7 +67,8 @@ export function useGeneralSettings(): GeneralSettingsControl {
     // Nothing was stored: the switch goes back to what is.
     setForceGpuError(written.error);
     const stored = await settle(() => GetGpuPreference());
-    if (mounted.current && change === forceGpuChanges.current) setForceGpuState(stored.ok ? stored.value === true : !on);
+    if (mounted.current && change === forceGpuChanges.current)
+      setForceGpuState(stored.ok ? stored.value === true : !on);
   }, []);
   const setAutoUpdate = useCallback((on: boolean) => {
     setAutoUpdateState(on);
@@ -85,5 +86,16 @@ export function useGeneralSettings(): GeneralSettingsControl {
     setMultiInstance(false);
   }, [setAutoUpdate, setForceGpu, setMultiInstance]);
 
-  return { platform, gpus, forceGpu, forceGpuError, autoUpdate, multiInstance, setForceGpu, setAutoUpdate, setMultiInstance, reset };
+  return {
+    platform,
+    gpus,
+    forceGpu,
+    forceGpuError,
+    autoUpdate,
+    multiInstance,
+    setForceGpu,
+    setAutoUpdate,
+    setMultiInstance,
+    reset,
+  };
 }
