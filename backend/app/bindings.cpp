@@ -49,8 +49,9 @@ constexpr auto kAppOperations = std::make_tuple(
     Bound{"GetGameDownloadSize", &App::GetGameDownloadSize});
 
 template <class Payload>
-EventContract eventOf(std::string_view name) {
-  return {name, {Payload::kMembers.begin(), Payload::kMembers.end()}};
+EventContract eventOf(std::string_view name, RecordContracts& records) {
+  describeRecords<Payload>(records);
+  return {name, contractTypeName<Payload>()};
 }
 
 }  // namespace
@@ -62,14 +63,14 @@ OperationTable bindApp(App& app) {
   return table;
 }
 
-std::vector<EventContract> appEvents() {
-  return {eventOf<DownloadProgress>(kDownloadProgressEvent),
-          eventOf<DownloadPlan>(kDownloadPlanEvent),
-          eventOf<MigrationProgress>(kMigrationProgressEvent),
-          eventOf<DownloadProgress>(kVerifyProgressEvent),
-          eventOf<LauncherUpdateProgress>(kLauncherUpdateProgressEvent),
-          {kGameExitedEvent, {}},
-          {kGamePreparingEvent, {}}};
+std::vector<EventContract> appEvents(RecordContracts& records) {
+  return {eventOf<DownloadProgress>(kDownloadProgressEvent, records),
+          eventOf<DownloadPlan>(kDownloadPlanEvent, records),
+          eventOf<MigrationProgress>(kMigrationProgressEvent, records),
+          eventOf<VerifyProgress>(kVerifyProgressEvent, records),
+          eventOf<LauncherUpdateProgress>(kLauncherUpdateProgressEvent, records),
+          eventOf<void>(kGameExitedEvent, records),
+          eventOf<void>(kGamePreparingEvent, records)};
 }
 
 }  // namespace quorvalix

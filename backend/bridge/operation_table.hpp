@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bridge/json.hpp"
+#include "bridge/record.hpp"
 
 namespace quorvalix {
 
@@ -47,64 +48,6 @@ std::string_view jsonTypeName() {
     return "a value of the expected type";
 }
 
-// Strict conversion: a JSON string never becomes a number, nor a number a boolean.
-template <class T>
-bool convertArgument(const Json& in, T& out) {
-  if constexpr (std::is_same_v<T, bool>) {
-    if (!in.is_boolean()) return false;
-    out = in.get<bool>();
-  } else if constexpr (std::is_integral_v<T>) {
-    if (!in.is_number_integer()) return false;
-    out = in.get<T>();
-  } else if constexpr (std::is_floating_point_v<T>) {
-    if (!in.is_number()) return false;
-    out = in.get<T>();
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    if (!in.is_string()) return false;
-    out = in.get<std::string>();
-  } else if constexpr (std::is_same_v<T, Json>) {
-    out = in;
-  } else {
-    try {
-      out = in.get<T>();
-    } catch (const Json::exception&) {
-      return false;
-    }
-  }
-  return true;
-}
-
-template <class T>
-inline constexpr bool isVector = false;
-template <class T, class A>
-inline constexpr bool isVector<std::vector<T, A>> = true;
-template <class T>
-inline constexpr bool isStringMap = false;
-template <class T, class C, class A>
-inline constexpr bool isStringMap<std::map<std::string, T, C, A>> = true;
-
-// The TypeScript name of a parameter or result type, for the page contract. A record names itself
-// with a `kContractName` member.
-template <class T>
-std::string contractTypeName() {
-  if constexpr (std::is_void_v<T>)
-    return "null";
-  else if constexpr (std::is_same_v<T, bool>)
-    return "boolean";
-  else if constexpr (std::is_arithmetic_v<T>)
-    return "number";
-  else if constexpr (std::is_same_v<T, std::string>)
-    return "string";
-  else if constexpr (isVector<T>)
-    return contractTypeName<typename T::value_type>() + "[]";
-  else if constexpr (isStringMap<T>) {
-    return "Record<string, " + contractTypeName<typename T::mapped_type>() + ">";
-  } else if constexpr (requires { T::kContractName; })
-    return std::string(T::kContractName);
-  else
-    return "unknown";
-}
-
 template <class R>
 Json encodeResult(R&& result) {
   return Json(std::forward<R>(result));
@@ -124,10 +67,12 @@ class OperationTable {
   void add(std::string name, F fn) {
     const std::string qualified = service_ + "." + name;
     using R = std::invoke_result_t<const F&, const std::decay_t<Params>&...>;
+    (describeRecords<std::decay_t<Params>>(records_), ...);
+    describeRecords<std::decay_t<R>>(records_);
     entries_[std::move(name)] = Entry{
         sizeof...(Params),
-        Signature{{detail::contractTypeName<std::decay_t<Params>>()...},
-                  detail::contractTypeName<std::decay_t<R>>()},
+        Signature{{contractTypeName<std::decay_t<Params>>()...},
+                  contractTypeName<std::decay_t<R>>()},
         [fn = std::move(fn),
          qualified](const Json& args) -> std::variant<PreparedCall, std::string> {
           return prepare<Params...>(fn, qualified, args, std::index_sequence_for<Params...>{});
@@ -163,6 +108,9 @@ class OperationTable {
     return list;
   }
 
+  // Every record the operations take or give, by name: the page contract declares them.
+  const RecordContracts& records() const { return records_; }
+
   // The bound names, sorted.
   std::vector<std::string> names() const {
     std::vector<std::string> list;
@@ -193,7 +141,7 @@ class OperationTable {
     std::string rejection;
     [[maybe_unused]] auto convertOne = [&](const Json& in, auto& out, std::size_t index) {
       using T = std::decay_t<decltype(out)>;
-      if (rejection.empty() && !detail::convertArgument(in, out)) {
+      if (rejection.empty() && !detail::convertStrictly(in, out)) {
         rejection = qualified + ": argument " + std::to_string(index + 1) + " must be " +
                     std::string(detail::jsonTypeName<T>()) + ", got " + in.dump();
       }
@@ -217,6 +165,7 @@ class OperationTable {
 
   std::string service_;
   std::map<std::string, Entry, std::less<>> entries_;
+  RecordContracts records_;
 };
 
 }  // namespace quorvalix

@@ -30,16 +30,6 @@ std::string durationText(std::int64_t seconds) {
   return text;
 }
 
-std::int64_t intMember(const Json& record, std::string_view name) {
-  const auto it = record.find(name);
-  return it != record.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
-}
-
-std::string textMember(const Json& record, std::string_view name) {
-  const auto it = record.find(name);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 }  // namespace
 
 std::string formatProgress(const StageProgress& p) {
@@ -94,17 +84,15 @@ void ConsoleContext::emit(std::string_view name, Json::array_t payloadValues) {
   const Json payload = payloadValues.empty() ? Json() : payloadValues.front();
   if (name == kDownloadPlanEvent) {
     // The rate counts what is fetched; a delta says how little that is.
-    const std::int64_t fetch = intMember(payload, DownloadPlan::kMembers[1]);
-    const std::int64_t whole = intMember(payload, DownloadPlan::kMembers[2]);
+    const auto plan = recordFromJson<DownloadPlan>(payload);
     bool failed = false;
     {
       std::lock_guard lock(mutex_);
-      downloadBytes_ = fetch;
-      const auto delta = payload.find(DownloadPlan::kMembers[0]);
-      if (delta != payload.end() && delta->is_boolean() && delta->get<bool>()) {
+      downloadBytes_ = plan.fetchBytes;
+      if (plan.delta) {
         failed = finishLineLocked();
-        out_ << "delta: " << byteSizeText(static_cast<double>(fetch)) << " of "
-             << byteSizeText(static_cast<double>(whole)) << std::endl;
+        out_ << "delta: " << byteSizeText(static_cast<double>(plan.fetchBytes)) << " of "
+             << byteSizeText(static_cast<double>(plan.archiveBytes)) << std::endl;
         failed = checkWritten() || failed;
       }
     }
@@ -112,14 +100,19 @@ void ConsoleContext::emit(std::string_view name, Json::array_t payloadValues) {
     return;
   }
   StageProgress progress;
-  if (name == kDownloadProgressEvent || name == kVerifyProgressEvent) {
-    progress.stage = textMember(payload, DownloadProgress::kMembers[0]);
-    progress.percent = intMember(payload, DownloadProgress::kMembers[1]);
+  if (name == kDownloadProgressEvent) {
+    const auto download = recordFromJson<DownloadProgress>(payload);
+    progress.stage = download.stage;
+    progress.percent = download.percent;
+  } else if (name == kVerifyProgressEvent) {
+    const auto verify = recordFromJson<VerifyProgress>(payload);
+    progress.stage = verify.stage;
+    progress.percent = verify.percent;
   } else if (name == kMigrationProgressEvent) {
+    const auto move = recordFromJson<MigrationProgress>(payload);
     progress.stage = "moving";
-    progress.percent = intMember(payload, MigrationProgress::kMembers[2]);
-    progress.detail = std::to_string(intMember(payload, MigrationProgress::kMembers[0])) + "/" +
-                      std::to_string(intMember(payload, MigrationProgress::kMembers[1])) + " files";
+    progress.percent = move.percent;
+    progress.detail = std::to_string(move.current) + "/" + std::to_string(move.total) + " files";
   } else {
     return;  // nothing to draw for the others (the game's exit)
   }

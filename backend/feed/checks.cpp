@@ -12,28 +12,7 @@ bool isNewer(const std::string& latest, const std::string& current) {
   return current.empty() || compareVersions(latest, current) == 1;
 }
 
-void addIfSet(Json& json, const char* name, const std::string& value) {
-  if (!value.empty()) json[name] = value;
-}
-
 }  // namespace
-
-void to_json(Json& json, const GameVersionCheck& check) {
-  json = Json{{"currentVersion", check.CurrentVersion},
-              {"latestVersion", check.LatestVersion},
-              {"updateAvailable", check.UpdateAvailable}};
-  addIfSet(json, "downloadUrl", check.DownloadURL);
-  addIfSet(json, "releaseUrl", check.ReleaseURL);
-}
-
-void to_json(Json& json, const LauncherVersionCheck& check) {
-  json = Json{{"currentVersion", check.CurrentVersion},
-              {"latestVersion", check.LatestVersion},
-              {"updateAvailable", check.UpdateAvailable},
-              {"canUpdateItself", check.CanUpdateItself}};
-  addIfSet(json, "downloadUrl", check.DownloadURL);
-  addIfSet(json, "signatureUrl", check.SignatureURL);
-}
 
 const ReleaseAsset* gameArchiveOf(const Release& release) {
   for (const ReleaseAsset& asset : release.Assets) {

@@ -1,46 +1,60 @@
 #pragma once
 // Whether the feed offers something newer than what runs here, and what to download. Nothing is
 // kept between calls: all functions are thread-safe.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
-#include "bridge/json.hpp"
+#include "bridge/record.hpp"
 #include "feed/releases.hpp"
 #include "platform/launcher_asset.hpp"
 
 namespace quorvalix {
 
+// Address members are left out when empty.
 struct GameVersionCheck {
-  static constexpr std::string_view kContractName =
-      "GameVersionCheck";  // its name in the page contract
+  static constexpr std::string_view kContractName = "GameVersionCheck";
   std::string CurrentVersion;
   std::string LatestVersion;
   bool UpdateAvailable = false;
   std::string DownloadURL;
   std::string ReleaseURL;
-  std::string DownloadDigest;  // the archive's digest where the feed gives one; not for the page
-  std::int64_t DownloadSize =
-      -1;  // the archive's bytes where the feed gives them; not for the page
+  std::string DownloadDigest;      // the archive's digest where the feed gives one
+  std::int64_t DownloadSize = -1;  // the archive's bytes where the feed gives them
+
+  static constexpr auto kFields =
+      std::tuple{field("currentVersion", &GameVersionCheck::CurrentVersion),
+                 field("latestVersion", &GameVersionCheck::LatestVersion),
+                 field("updateAvailable", &GameVersionCheck::UpdateAvailable),
+                 field("downloadUrl", &GameVersionCheck::DownloadURL, ToPage::WhenNotEmpty),
+                 field("releaseUrl", &GameVersionCheck::ReleaseURL, ToPage::WhenNotEmpty),
+                 field("downloadDigest", &GameVersionCheck::DownloadDigest, ToPage::Never),
+                 field("downloadSize", &GameVersionCheck::DownloadSize, ToPage::Never)};
 };
 
 struct LauncherVersionCheck {
-  static constexpr std::string_view kContractName =
-      "LauncherVersionCheck";  // its name in the page contract
+  static constexpr std::string_view kContractName = "LauncherVersionCheck";
   std::string CurrentVersion;
   std::string LatestVersion;
   bool UpdateAvailable = false;
   std::string DownloadURL;
   std::string SignatureURL;
-  std::string DownloadDigest;  // the executable's digest where the feed gives one; not for the page
+  std::string DownloadDigest;  // the executable's digest where the feed gives one
   // Whether this user may replace the running executable, so that an update can be put in place.
   // The feed cannot tell: the app fills it in.
   bool CanUpdateItself = true;
-};
 
-// Address members are left out when empty.
-void to_json(Json& json, const GameVersionCheck& check);
-void to_json(Json& json, const LauncherVersionCheck& check);
+  static constexpr auto kFields =
+      std::tuple{field("currentVersion", &LauncherVersionCheck::CurrentVersion),
+                 field("latestVersion", &LauncherVersionCheck::LatestVersion),
+                 field("updateAvailable", &LauncherVersionCheck::UpdateAvailable),
+                 field("canUpdateItself", &LauncherVersionCheck::CanUpdateItself),
+                 field("downloadUrl", &LauncherVersionCheck::DownloadURL, ToPage::WhenNotEmpty),
+                 field("signatureUrl", &LauncherVersionCheck::SignatureURL, ToPage::WhenNotEmpty),
+                 field("downloadDigest", &LauncherVersionCheck::DownloadDigest, ToPage::Never)};
+};
 
 // The game archive of a release: its first ".zip" asset; null when it has none.
 const ReleaseAsset* gameArchiveOf(const Release& release);

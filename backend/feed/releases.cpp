@@ -209,15 +209,7 @@ void from_json(const Json& json, Release& release) {
   readMember(json, "assets", release.Assets);
 }
 
-void to_json(Json& json, const ReleaseAsset& asset) {
-  json = Json{{"name", asset.Name}, {"browser_download_url", asset.BrowserDownloadURL}};
-}
-
-void to_json(Json& json, const Release& release) {
-  json = Json{{"tag_name", release.TagName}, {"name", release.Name},
-              {"body", release.Body},        {"published_at", formatRfc3339(release.PublishedAt)},
-              {"html_url", release.HTMLURL}, {"assets", Json(release.Assets)}};
-}
+void to_json(Json& json, const PointInTime& time) { json = formatRfc3339(time); }
 
 std::vector<Release> decodeReleases(std::string_view body) {
   std::istringstream in{std::string(body)};

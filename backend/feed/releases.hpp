@@ -5,9 +5,10 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
-#include "bridge/json.hpp"
+#include "bridge/record.hpp"
 #include "net/http_client.hpp"
 
 namespace quorvalix {
@@ -18,6 +19,8 @@ struct PointInTime {
   std::chrono::sys_seconds seconds{std::chrono::sys_days{std::chrono::year{1} / 1 / 1}};  // UTC
   std::int32_t nanoseconds = 0;
   std::int32_t offsetSeconds = 0;  // east of UTC
+
+  static constexpr std::string_view kPageType = "string";  // formatRfc3339's text
 
   bool operator==(const PointInTime&) const = default;
 };
@@ -30,31 +33,41 @@ PointInTime parseRfc3339(std::string_view text);
 // a second only when it is not zero, and without its trailing zeros.
 std::string formatRfc3339(const PointInTime& time);
 
+void to_json(Json& json, const PointInTime& time);
+
+// Members in the feed's own names and order.
 struct ReleaseAsset {
-  static constexpr std::string_view kContractName =
-      "ReleaseAsset";  // its name in the page contract
+  static constexpr std::string_view kContractName = "ReleaseAsset";
   std::string Name;
   std::string BrowserDownloadURL;
-  std::string Digest{};    // "sha256:<hex>" where the feed gives one; never sent to the page
-  std::int64_t Size = -1;  // bytes, where the feed gives it (-1 otherwise); never sent to the page
+  std::string Digest{};    // "sha256:<hex>" where the feed gives one
+  std::int64_t Size = -1;  // bytes, where the feed gives it (-1 otherwise)
+
+  static constexpr auto kFields =
+      std::tuple{field("name", &ReleaseAsset::Name),
+                 field("browser_download_url", &ReleaseAsset::BrowserDownloadURL),
+                 field("digest", &ReleaseAsset::Digest, ToPage::Never),
+                 field("size", &ReleaseAsset::Size, ToPage::Never)};
 };
 
 struct Release {
-  static constexpr std::string_view kContractName = "Release";  // its name in the page contract
+  static constexpr std::string_view kContractName = "Release";
   std::string TagName;
   std::string Name;
   std::string Body;
   PointInTime PublishedAt;
   std::string HTMLURL;
   std::vector<ReleaseAsset> Assets;
+
+  static constexpr auto kFields =
+      std::tuple{field("tag_name", &Release::TagName), field("name", &Release::Name),
+                 field("body", &Release::Body),        field("published_at", &Release::PublishedAt),
+                 field("html_url", &Release::HTMLURL), field("assets", &Release::Assets)};
 };
 
-// Decoding ignores other members; an absent or null member leaves its field empty. Encoding writes
-// every member, in the feed's own names and order.
+// Decoding the feed ignores other members; an absent or null member leaves its field empty.
 void from_json(const Json& json, ReleaseAsset& asset);
 void from_json(const Json& json, Release& release);
-void to_json(Json& json, const ReleaseAsset& asset);
-void to_json(Json& json, const Release& release);
 
 // The releases in the feed's order (newest first) from the first JSON value of `body`; anything
 // after it is ignored. Throws with the decoder's text when it is not a list of releases.

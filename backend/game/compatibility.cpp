@@ -28,19 +28,6 @@ CompatibilityLayerOption optionOf(const platform::CompatibilityLayer& layer) {
 
 }  // namespace
 
-void to_json(Json& json, const CompatibilityLayers& layers) {
-  const auto& m = CompatibilityLayers::kMembers;
-  Json detected = Json::array();
-  for (const CompatibilityLayerOption& option : layers.detected) {
-    detected.push_back({{"kind", option.kind}, {"path", option.path}, {"name", option.name}});
-  }
-  json = Json{{m[0], layers.needed},
-              {m[1], layers.choice},
-              {m[2], layers.automatic},
-              {m[3], std::move(detected)},
-              {m[4], layers.problem}};
-}
-
 fs::path launcherDataFolder() { return platform::dataFolder() / "QuorvalixLauncher"; }
 
 CompatibilityLayers compatibilityLayers() {

@@ -1,13 +1,13 @@
 #pragma once
 // Which compatibility layer starts the game where the system cannot run a Windows program itself:
 // the player's choice, kept in the launcher's settings, else "Automatic" (Wine on the search path).
-#include <array>
+#include <tuple>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "bridge/json.hpp"
+#include "bridge/record.hpp"
 #include "platform/compatibility_layer.hpp"
 
 namespace quorvalix {
@@ -17,28 +17,34 @@ inline constexpr std::string_view kGamePreparingEvent = "game:preparing";
 
 // One layer the player may choose.
 struct CompatibilityLayerOption {
-  std::string kind;  // "wine", "proton" or "umu"
+  static constexpr std::string_view kContractName = "CompatibilityLayerOption";
+  std::string kind;
   std::string path;
   std::string name;
+
+  static constexpr auto kFields =
+      std::tuple{textField("kind", &CompatibilityLayerOption::kind, "wine|proton|umu"),
+                 field("path", &CompatibilityLayerOption::path),
+                 field("name", &CompatibilityLayerOption::name)};
 
   bool operator==(const CompatibilityLayerOption&) const = default;
 };
 
 // The choice and what there is to choose from, for the settings page and the command line.
 struct CompatibilityLayers {
-  static constexpr std::string_view kContractName =
-      "CompatibilityLayers";  // its name in the page contract
-  bool needed = false;        // false where the system runs Windows programs itself
-  std::string choice;         // the chosen layer's path; "" for "Automatic"
-  std::string automatic;      // what "Automatic" starts now: Wine's path, or "" when there is none
+  static constexpr std::string_view kContractName = "CompatibilityLayers";
+  bool needed = false;    // false where the system runs Windows programs itself
+  std::string choice;     // the chosen layer's path; "" for "Automatic"
+  std::string automatic;  // what "Automatic" starts now: Wine's path, or "" when there is none
   std::vector<CompatibilityLayerOption> detected;
   std::string problem;  // why the stored choice could not be read; "" when it could
 
-  static constexpr std::array<std::string_view, 5> kMembers{"needed", "choice", "automatic",
-                                                            "detected", "problem"};
+  static constexpr auto kFields = std::tuple{field("needed", &CompatibilityLayers::needed),
+                                             field("choice", &CompatibilityLayers::choice),
+                                             field("automatic", &CompatibilityLayers::automatic),
+                                             field("detected", &CompatibilityLayers::detected),
+                                             field("problem", &CompatibilityLayers::problem)};
 };
-
-void to_json(Json& json, const CompatibilityLayers& layers);
 
 // The launcher's own data folder (the layers' data lives there). Throws when it is not defined.
 std::filesystem::path launcherDataFolder();

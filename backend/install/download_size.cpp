@@ -2,11 +2,6 @@
 
 namespace quorvalix {
 
-void to_json(Json& json, const GameDownloadSize& size) {
-  const auto& m = GameDownloadSize::kMembers;
-  json = Json{{m[0], size.version}, {m[1], size.downloadBytes}, {m[2], size.neededBytes}};
-}
-
 GameDownloadSize gameDownloadSize(const GameVersionCheck& check) {
   GameDownloadSize size;
   if (check.DownloadURL.empty()) return size;

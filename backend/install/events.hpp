@@ -1,40 +1,55 @@
 #pragma once
-// The events of installing and moving the game, with their payload records. Each record travels
-// with exactly the members of kMembers, in that order; the page contract lists them from here.
-#include <array>
+// The events of installing and moving the game, with their payload records.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 
-#include "bridge/json.hpp"
+#include "bridge/record.hpp"
 
 namespace quorvalix {
 
 inline constexpr std::string_view kDownloadProgressEvent = "install:download-progress";
 inline constexpr std::string_view kMigrationProgressEvent = "install:migration-progress";
-// Checking and repairing the installed files; its payload is a DownloadProgress.
+// Checking and repairing the installed files; its payload is a VerifyProgress.
 inline constexpr std::string_view kVerifyProgressEvent = "install:verify-progress";
 // Once per install, update or repair that fetches anything, before its first byte of the game.
 inline constexpr std::string_view kDownloadPlanEvent = "install:download-plan";
 
 struct DownloadProgress {
-  // Installing: "downloading", "extracting" or "done"; checking and repairing: "verifying",
-  // "downloading" or "repairing".
+  static constexpr std::string_view kContractName = "DownloadProgress";
   std::string stage;
   std::int64_t percent = 0;
 
-  static constexpr std::array<std::string_view, 2> kMembers{"stage", "percent"};
+  static constexpr auto kFields =
+      std::tuple{textField("stage", &DownloadProgress::stage, "downloading|extracting|done"),
+                 field("percent", &DownloadProgress::percent)};
+};
+
+// Checking and repairing the installed files.
+struct VerifyProgress {
+  static constexpr std::string_view kContractName = "VerifyProgress";
+  std::string stage;
+  std::int64_t percent = 0;
+
+  static constexpr auto kFields =
+      std::tuple{textField("stage", &VerifyProgress::stage, "verifying|downloading|repairing"),
+                 field("percent", &VerifyProgress::percent)};
 };
 
 struct DownloadPlan {
+  static constexpr std::string_view kContractName = "DownloadPlan";
   bool delta = false;             // only the changed entries are fetched, not the whole archive
   std::int64_t fetchBytes = 0;    // what will be fetched; -1 when the host does not say
   std::int64_t archiveBytes = 0;  // the whole archive's size; -1 when unknown
 
-  static constexpr std::array<std::string_view, 3> kMembers{"delta", "fetchBytes", "archiveBytes"};
+  static constexpr auto kFields = std::tuple{field("delta", &DownloadPlan::delta),
+                                             field("fetchBytes", &DownloadPlan::fetchBytes),
+                                             field("archiveBytes", &DownloadPlan::archiveBytes)};
 };
 
 struct MigrationProgress {
+  static constexpr std::string_view kContractName = "MigrationProgress";
   std::int64_t current = 0;
   std::int64_t total = 0;
   std::int64_t percent = 0;
@@ -42,20 +57,9 @@ struct MigrationProgress {
   // Windows, "/" elsewhere.
   std::string file;
 
-  static constexpr std::array<std::string_view, 4> kMembers{"current", "total", "percent", "file"};
+  static constexpr auto kFields = std::tuple{
+      field("current", &MigrationProgress::current), field("total", &MigrationProgress::total),
+      field("percent", &MigrationProgress::percent), field("file", &MigrationProgress::file)};
 };
-
-inline void to_json(Json& j, const DownloadProgress& p) {
-  const auto& m = DownloadProgress::kMembers;
-  j = Json{{m[0], p.stage}, {m[1], p.percent}};
-}
-inline void to_json(Json& j, const DownloadPlan& p) {
-  const auto& m = DownloadPlan::kMembers;
-  j = Json{{m[0], p.delta}, {m[1], p.fetchBytes}, {m[2], p.archiveBytes}};
-}
-inline void to_json(Json& j, const MigrationProgress& p) {
-  const auto& m = MigrationProgress::kMembers;
-  j = Json{{m[0], p.current}, {m[1], p.total}, {m[2], p.percent}, {m[3], p.file}};
-}
 
 }  // namespace quorvalix

@@ -29,18 +29,10 @@ namespace fs = std::filesystem;
 
 namespace quorvalix {
 
-void to_json(Json& json, const GameFilesReport& report) {
-  const auto& m = GameFilesReport::kMembers;
-  json = Json{{m[0], report.checked},
-              {m[1], report.missing},
-              {m[2], report.changed},
-              {m[3], report.hasManifest}};
-}
-
 namespace {
 
 void emitProgress(EventSink& events, std::string_view stage, std::int64_t percent) {
-  events.emit(kVerifyProgressEvent, {DownloadProgress{std::string(stage), percent}});
+  events.emit(kVerifyProgressEvent, {VerifyProgress{std::string(stage), percent}});
 }
 
 enum class FileState { intact, missing, changed };

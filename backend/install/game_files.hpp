@@ -2,7 +2,7 @@
 // The record of the files an installation put in the install folder, and checking and repairing
 // the folder against it. Files the record does not list (saves, options, anything the player
 // added) are never looked at.
-#include <array>
+#include <tuple>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bridge/events.hpp"
-#include "bridge/json.hpp"
+#include "bridge/record.hpp"
 #include "install/archive.hpp"
 #include "install/files_record.hpp"
 #include "net/download.hpp"
@@ -21,19 +21,18 @@
 namespace quorvalix {
 
 struct GameFilesReport {
-  static constexpr std::string_view kContractName =
-      "GameFilesReport";             // its name in the page contract
+  static constexpr std::string_view kContractName = "GameFilesReport";
   int checked = 0;                   // files of the record looked at
   std::vector<std::string> missing;  // relative paths with "/" separators, sorted
   std::vector<std::string> changed;  // likewise: another size or another CRC-32
   bool hasManifest = false;          // false: an installation made without a record
 
-  static constexpr std::array<std::string_view, 4> kMembers{"checked", "missing", "changed",
-                                                            "hasManifest"};
+  static constexpr auto kFields = std::tuple{field("checked", &GameFilesReport::checked),
+                                             field("missing", &GameFilesReport::missing),
+                                             field("changed", &GameFilesReport::changed),
+                                             field("hasManifest", &GameFilesReport::hasManifest)};
   bool operator==(const GameFilesReport&) const = default;
 };
-
-void to_json(Json& json, const GameFilesReport& report);
 
 // Checks every file of the record: size first, then CRC-32, on `threads` threads; files for which
 // `knownIntact` is true count as checked and intact without being read. `progress` gets

@@ -21,11 +21,9 @@ OperationTable bindRuntime(NativeWindow& window) {
     }
     window.openExternally(uri);
   });
-  // The web view tells the page only the first preferred language; the whole list is here.
   table.add(std::string(kEnvironment), [] {
-    return Json{{"platform", platform::operatingSystemName()},
-                {"arch", platform::architectureName()},
-                {"languages", preferredLanguages()}};
+    return Environment{std::string(platform::operatingSystemName()),
+                       std::string(platform::architectureName()), preferredLanguages()};
   });
   table.add(std::string(kQuit), [&window] { window.quit(); });
   table.add(std::string(kWindowStartDrag), [&window] { window.startDrag(); });

@@ -43,18 +43,29 @@ TEST(AppBindings, TheTableCarriesEachOperationsTypesForThePageContract) {
   }
 }
 
-TEST(AppBindings, EveryEventIsNamedOnceWithItsPayloadMembers) {
-  const auto events = appEvents();
-  std::map<std::string, std::vector<std::string_view>> byName;
+TEST(AppBindings, EveryEventIsNamedOnceWithItsPayloadRecord) {
+  RecordContracts records;
+  const auto events = appEvents(records);
+  std::map<std::string, std::string> byName;
   for (const auto& event : events) {
-    EXPECT_TRUE(byName.emplace(std::string(event.name), event.payloadMembers).second) << event.name;
+    EXPECT_TRUE(byName.emplace(std::string(event.name), event.payload).second) << event.name;
+    if (event.payload != "null") EXPECT_TRUE(records.contains(event.payload)) << event.name;
   }
-  using Members = std::vector<std::string_view>;
-  EXPECT_EQ(byName.at("install:download-progress"), (Members{"stage", "percent"}));
-  EXPECT_EQ(byName.at("install:migration-progress"),
-            (Members{"current", "total", "percent", "file"}));
-  EXPECT_EQ(byName.at("launcher:update-progress"), (Members{"stage", "percent"}));
-  EXPECT_EQ(byName.at("game:exited"), Members{});
+  EXPECT_EQ(byName.at("install:download-progress"), "DownloadProgress");
+  EXPECT_EQ(byName.at("install:migration-progress"), "MigrationProgress");
+  EXPECT_EQ(byName.at("launcher:update-progress"), "LauncherUpdateProgress");
+  EXPECT_EQ(byName.at("game:exited"), "null");
+
+  // The payload records travel with exactly these members, in this order.
+  auto memberNames = [&](const std::string& record) {
+    std::vector<std::string> names;
+    for (const auto& member : records.at(record).members) names.push_back(member.name);
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(memberNames("DownloadProgress"), (Names{"stage", "percent"}));
+  EXPECT_EQ(memberNames("MigrationProgress"), (Names{"current", "total", "percent", "file"}));
+  EXPECT_EQ(memberNames("LauncherUpdateProgress"), (Names{"stage", "percent"}));
 }
 
 TEST(AppBindings, LauncherVersionAlwaysResolvesWithTheManifestVersion) {

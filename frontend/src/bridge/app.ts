@@ -1,146 +1,66 @@
 // One wrapper per bound operation of the back end's `App` service. Each passes the call through
-// unchanged: it resolves with the operation's JSON result or rejects with its error text. The
-// operation names are those of the contract the back end generates: a name it does not bind does
-// not type-check.
-import { SERVICE, type OperationName } from './contract.generated';
-import { callService } from './runtime';
+// unchanged and resolves with the operation's result, checked against the type the contract the
+// back end generates gives it, or rejects with the operation's error text. Names, arguments and
+// results all come from that contract: a wrapper that disagrees with the back end does not
+// type-check.
+import { OPERATIONS, SERVICE, type OperationName, type OperationTypes } from './contract.generated';
+import { callChecked } from './contractValue';
 
-function call<T>(name: OperationName, args: unknown[] = []): Promise<T> {
-  return callService<T>(SERVICE, name, args);
+// The records the page uses, under their contract names.
+export type {
+  CompatibilityLayerOption,
+  CompatibilityLayers,
+  DownloadPlan,
+  DownloadProgress,
+  GameDownloadSize,
+  GameFilesReport,
+  GameVersionCheck,
+  LauncherUpdateProgress,
+  LauncherVersionCheck,
+  MigrationProgress,
+  Release,
+  ReleaseAsset,
+  VerifyProgress,
+} from './contract.generated';
+
+export type GameOpts = OperationTypes['GetGameOpts']['result'];
+
+function call<N extends OperationName>(name: N, ...args: OperationTypes[N]['params']) {
+  return callChecked<OperationTypes[N]['result']>(SERVICE, name, args, OPERATIONS[name].result);
 }
 
-export interface ReleaseAsset {
-  name: string;
-  browser_download_url: string;
-}
-
-export interface Release {
-  tag_name: string;
-  name: string;
-  body: string;
-  published_at: string;
-  html_url: string;
-  assets: ReleaseAsset[];
-}
-
-export interface GameVersionCheck {
-  currentVersion: string;
-  latestVersion: string;
-  updateAvailable: boolean;
-  downloadUrl?: string;
-  releaseUrl?: string;
-}
-
-export interface LauncherVersionCheck {
-  currentVersion: string;
-  latestVersion: string;
-  updateAvailable: boolean;
-  /** Whether this user may replace the running launcher: false, and an update is refused at once. */
-  canUpdateItself: boolean;
-  downloadUrl?: string;
-  signatureUrl?: string;
-}
-
-/** Payload of "install:download-progress". */
-export interface DownloadProgress {
-  stage: 'downloading' | 'extracting' | 'done';
-  percent: number;
-}
-
-/** Payload of "install:verify-progress". */
-export interface VerifyProgress {
-  stage: 'verifying' | 'downloading' | 'repairing';
-  percent: number;
-}
-
-/** What a check of the installed files found; paths are relative, with "/" separators, sorted. */
-export interface GameFilesReport {
-  checked: number;
-  missing: string[];
-  changed: string[];
-  hasManifest: boolean;
-}
-
-/** Payload of "launcher:update-progress". */
-export interface LauncherUpdateProgress {
-  stage: 'downloading' | 'installing';
-  percent: number;
-}
-
-/** Payload of "install:migration-progress". */
-export interface MigrationProgress {
-  current: number;
-  total: number;
-  percent: number;
-  file: string;
-}
-
-export type GameOpts = Record<string, string>;
-
-/** A compatibility layer found on this system. */
-export interface CompatibilityLayerOption {
-  kind: 'wine' | 'proton' | 'umu';
-  path: string;
-  name: string;
-}
-
-/** Which compatibility layer starts the game, and which ones could. */
-export interface CompatibilityLayers {
-  /** False where the game runs natively (Windows): there is nothing to choose. */
-  needed: boolean;
-  /** The chosen path; "" for Automatic. */
-  choice: string;
-  /** The Wine that Automatic would use; "" when none was found. */
-  automatic: string;
-  detected: CompatibilityLayerOption[];
-  /** Why the stored settings could not be read; "" when they could. */
-  problem: string;
-}
-
-/** What installing the newest game costs: bytes to download and, about, disk space needed. */
-export interface GameDownloadSize {
-  /** The release the sizes are of; "" when the feed offers none. */
-  version: string;
-  /** The archive's size from the feed; -1 when it does not say. */
-  downloadBytes: number;
-  /** An estimate (the archive and as much again unpacked); -1 with downloadBytes. */
-  neededBytes: number;
-}
-
-export const DownloadGame = () => call<null>('DownloadGame');
+export const DownloadGame = () => call('DownloadGame');
 /** Installs the game release tagged `tag` (older or newer), with the same progress as DownloadGame. */
-export const DownloadGameVersion = (tag: string) => call<null>('DownloadGameVersion', [tag]);
-export const GetCompatibilityLayers = () => call<CompatibilityLayers>('GetCompatibilityLayers');
+export const DownloadGameVersion = (tag: string) => call('DownloadGameVersion', tag);
+export const GetCompatibilityLayers = () => call('GetCompatibilityLayers');
 /** Bytes per second; 0 when downloads are not limited. */
-export const GetDownloadSpeedLimit = () => call<number>('GetDownloadSpeedLimit');
-export const GetGameDownloadSize = () => call<GameDownloadSize>('GetGameDownloadSize');
-export const GetGPUs = () => call<string[]>('GetGPUs');
-export const GetGameOpts = () => call<GameOpts>('GetGameOpts');
-export const GetGameReleases = () => call<Release[]>('GetGameReleases');
-export const GetGameVersion = () => call<string>('GetGameVersion');
-export const GetGameVersionCheck = () => call<GameVersionCheck>('GetGameVersionCheck');
-export const GetGpuPreference = () => call<boolean>('GetGpuPreference');
-export const GetInstallDir = () => call<string>('GetInstallDir');
-export const GetLauncherReleases = () => call<Release[]>('GetLauncherReleases');
-export const GetLauncherVersion = () => call<string>('GetLauncherVersion');
-export const GetLauncherVersionCheck = () => call<LauncherVersionCheck>('GetLauncherVersionCheck');
-export const IsGameRunning = () => call<boolean>('IsGameRunning');
-export const LaunchGame = () => call<null>('LaunchGame');
-export const MoveInstallDir = (newDir: string) => call<null>('MoveInstallDir', [newDir]);
-export const OpenInstallFolder = () => call<null>('OpenInstallFolder');
-export const RepairGameFiles = () => call<GameFilesReport>('RepairGameFiles');
-export const ResetGameOptsDefaults = () => call<GameOpts>('ResetGameOptsDefaults');
-export const SelectCompatibilityLayerFolder = (title: string) =>
-  call<string>('SelectCompatibilityLayerFolder', [title]);
-export const SelectInstallFolder = () => call<string>('SelectInstallFolder');
+export const GetDownloadSpeedLimit = () => call('GetDownloadSpeedLimit');
+export const GetGameDownloadSize = () => call('GetGameDownloadSize');
+export const GetGPUs = () => call('GetGPUs');
+export const GetGameOpts = () => call('GetGameOpts');
+export const GetGameReleases = () => call('GetGameReleases');
+export const GetGameVersion = () => call('GetGameVersion');
+export const GetGameVersionCheck = () => call('GetGameVersionCheck');
+export const GetGpuPreference = () => call('GetGpuPreference');
+export const GetInstallDir = () => call('GetInstallDir');
+export const GetLauncherReleases = () => call('GetLauncherReleases');
+export const GetLauncherVersion = () => call('GetLauncherVersion');
+export const GetLauncherVersionCheck = () => call('GetLauncherVersionCheck');
+export const IsGameRunning = () => call('IsGameRunning');
+export const LaunchGame = () => call('LaunchGame');
+export const MoveInstallDir = (newDir: string) => call('MoveInstallDir', newDir);
+export const OpenInstallFolder = () => call('OpenInstallFolder');
+export const RepairGameFiles = () => call('RepairGameFiles');
+export const ResetGameOptsDefaults = () => call('ResetGameOptsDefaults');
+export const SelectCompatibilityLayerFolder = (title: string) => call('SelectCompatibilityLayerFolder', title);
+export const SelectInstallFolder = () => call('SelectInstallFolder');
 /** "" or "auto" chooses Automatic; a path that is no usable layer is refused and the old choice stays. */
-export const SetCompatibilityLayer = (path: string) => call<CompatibilityLayers>('SetCompatibilityLayer', [path]);
+export const SetCompatibilityLayer = (path: string) => call('SetCompatibilityLayer', path);
 /** Bytes per second, 0 for none; a negative or absurd value is refused and the old limit stays. */
-export const SetDownloadSpeedLimit = (bytesPerSecond: number) => call<null>('SetDownloadSpeedLimit', [bytesPerSecond]);
-export const SetGameOpt = (name: string, value: string) => call<null>('SetGameOpt', [name, value]);
-export const SetGpuPreference = (preferHighPerformance: boolean) =>
-  call<null>('SetGpuPreference', [preferHighPerformance]);
-export const StopGame = () => call<null>('StopGame');
-export const UninstallGame = () => call<null>('UninstallGame');
-export const UpdateLauncher = () => call<null>('UpdateLauncher');
-export const VerifyGameFiles = () => call<GameFilesReport>('VerifyGameFiles');
+export const SetDownloadSpeedLimit = (bytesPerSecond: number) => call('SetDownloadSpeedLimit', bytesPerSecond);
+export const SetGameOpt = (name: string, value: string) => call('SetGameOpt', name, value);
+export const SetGpuPreference = (preferHighPerformance: boolean) => call('SetGpuPreference', preferHighPerformance);
+export const StopGame = () => call('StopGame');
+export const UninstallGame = () => call('UninstallGame');
+export const UpdateLauncher = () => call('UpdateLauncher');
+export const VerifyGameFiles = () => call('VerifyGameFiles');

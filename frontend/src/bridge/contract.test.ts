@@ -27,7 +27,8 @@ it('calls only bound operations, each with its declared argument count', async (
     call.mockClear();
     const declared = OPERATIONS[name as keyof typeof OPERATIONS];
     expect(declared, `${name} is not a bound operation`).toBeDefined();
-    await wrapper(...declared.params.map(() => undefined));
+    // Only the call sent matters here, not whether the mocked answer matches the result type.
+    await wrapper(...declared.params.map(() => undefined)).catch(() => {});
     const [service, operation, args] = call.mock.calls[0];
     expect([service, operation]).toEqual([SERVICE, name]);
     expect(args as unknown[], name).toHaveLength(declared.params.length);

@@ -5,6 +5,10 @@
 // Shell → page: the shell evaluates `window.quorvalix._settle(id, ok, value)` to answer a call
 // and `window.quorvalix._deliver(batch)` to hand over events.
 
+import { RUNTIME_SERVICE, type RuntimeOperationName } from './contract.generated';
+
+const START_DRAG: RuntimeOperationName = 'WindowStartDrag';
+
 /** CSS custom property that marks an element as a window-drag area ("drag" / "no-drag"). */
 export const DRAGGABLE_PROPERTY = '--quorvalix-draggable';
 
@@ -147,7 +151,7 @@ function installDragMarker(host: Window, bridge: QuorvalixBridge): void {
     if (event.button !== 0 || event.detail > 1) return;
     if (draggableValue(event.target, host) !== 'drag') return;
     event.preventDefault();
-    bridge.call('runtime', 'WindowStartDrag', []).catch(() => {});
+    bridge.call(RUNTIME_SERVICE, START_DRAG, []).catch(() => {});
   });
 }
 

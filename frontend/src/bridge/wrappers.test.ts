@@ -30,7 +30,8 @@ it('has exactly one wrapper per bound operation, each calling it by name on App'
   ).toEqual([...OPERATIONS].sort());
   for (const name of OPERATIONS) {
     call.mockClear();
-    await wrappers[name]();
+    // The null answer is of another type for most: only the call sent matters here.
+    await wrappers[name]().catch(() => {});
     expect(call).toHaveBeenCalledTimes(1);
     expect(call.mock.calls[0].slice(0, 2)).toEqual(['App', name]);
   }
@@ -45,7 +46,7 @@ it.each([
   [() => app.SelectCompatibilityLayerFolder('Choose a compatibility layer'), ['Choose a compatibility layer']],
   [() => app.SetDownloadSpeedLimit(1_500_000), [1_500_000]],
 ])('passes arguments by position (%#)', async (invoke, args) => {
-  await invoke();
+  await (invoke() as Promise<unknown>).catch(() => {});
   expect(call).toHaveBeenCalledWith('App', expect.any(String), args);
 });
 
@@ -55,20 +56,48 @@ it('passes the rejection text through untouched, without retrying', async () => 
   expect(call).toHaveBeenCalledTimes(1);
 });
 
+it('resolves with the answer as its contract declares it, and refuses one of another type', async () => {
+  call.mockResolvedValue({ checked: 3, missing: [], changed: ['data/a.pak'], hasManifest: true, extra: 1 });
+  await expect(app.VerifyGameFiles()).resolves.toEqual({
+    checked: 3,
+    missing: [],
+    changed: ['data/a.pak'],
+    hasManifest: true,
+  });
+  // A back end whose record lost a member: a clear failure, not a record the page draws as empty.
+  call.mockResolvedValue({ checked: 3, missing: [], changed: [] });
+  await expect(app.VerifyGameFiles()).rejects.toBe(
+    'the answer to App.VerifyGameFiles does not match the type GameFilesReport',
+  );
+  call.mockResolvedValue('C:\\Games');
+  await expect(app.GetGPUs()).rejects.toMatch(/does not match the type string\[\]/);
+  expect(call).toHaveBeenCalledTimes(3);
+});
+
 it.each([
   ['WindowMinimise', () => shell.minimiseWindow(), []],
   ['BrowserOpenURL', () => shell.openInBrowser('https://discord.gg/x'), ['https://discord.gg/x']],
   ['Environment', () => shell.getEnvironment(), []],
   ['Quit', () => shell.quitApp(), []],
 ])('a shell wrapper calls runtime.%s', async (name, invoke, args) => {
-  await invoke();
+  await (invoke() as Promise<unknown>).catch(() => {});
   expect(call).toHaveBeenCalledWith('runtime', name, args);
 });
 
-it('subscribeEvent registers on the global and hands back its cancel', () => {
+it('subscribeEvent hands over payloads of the declared type only, and hands back its cancel', () => {
   const cancel = vi.fn();
   on.mockReturnValue(cancel);
-  const handler = () => {};
-  expect(shell.subscribeEvent('game:exited', handler)).toBe(cancel);
-  expect(on).toHaveBeenCalledWith('game:exited', handler);
+  const handler = vi.fn();
+  expect(shell.subscribeEvent('install:download-progress', handler)).toBe(cancel);
+  expect(on).toHaveBeenCalledWith('install:download-progress', expect.any(Function));
+  const deliver = on.mock.calls[0][1] as (...data: unknown[]) => void;
+  deliver({ stage: 'extracting', percent: 40, file: 'x' });
+  deliver({ stage: 'extracting', percent: '40' });
+  deliver();
+  expect(handler.mock.calls).toEqual([[{ stage: 'extracting', percent: 40 }]]);
+
+  const exited = vi.fn();
+  shell.subscribeEvent('game:exited', exited);
+  (on.mock.calls[1][1] as (...data: unknown[]) => void)();
+  expect(exited).toHaveBeenCalledWith(null);
 });

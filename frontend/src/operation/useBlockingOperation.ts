@@ -1,9 +1,9 @@
 // One way to run work that the player starts and waits for behind a blocking overlay: the game
 // install, the folder move and the launcher update.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { EventName } from '../bridge/contract.generated';
+import type { EventName, EventPayloads } from '../bridge/contract.generated';
 import { subscribeEvent } from '../bridge/shell';
-import { errorText, progressRecord, type RecordShape } from './records';
+import { errorText } from './records';
 
 /** The overlay stays at least this long, so quick work does not flash. */
 export const MIN_OVERLAY_MS = 600;
@@ -55,23 +55,20 @@ export interface BlockingOperation<P> {
 
 /**
  * Progress comes from the back-end event `progressEvent`, subscribed for the component's life;
- * records that do not have `shape`, or that arrive while nothing runs (late ones of an earlier
- * run), are dropped.
+ * records that are not of the event's payload type, or that arrive while nothing runs (late ones
+ * of an earlier run), are dropped.
  */
-export function useBlockingOperation<P>(progressEvent: EventName, shape: RecordShape<P>): BlockingOperation<P> {
+export function useBlockingOperation<E extends EventName>(progressEvent: E): BlockingOperation<EventPayloads[E]> {
   const [busy, setBusy] = useState(false);
-  const [progress, setProgress] = useState<P | null>(null);
+  const [progress, setProgress] = useState<EventPayloads[E] | null>(null);
   const [error, setError] = useState<string | null>(null);
   const running = useRef(false);
   const wait = useWait();
-  const shapeRef = useRef(shape);
-  shapeRef.current = shape;
 
   useEffect(
     () =>
-      subscribeEvent(progressEvent, (payload: unknown) => {
-        const record = progressRecord(payload, shapeRef.current);
-        if (record && running.current) setProgress(record);
+      subscribeEvent(progressEvent, (record) => {
+        if (running.current) setProgress(() => record);
       }),
     [progressEvent],
   );

@@ -10,8 +10,10 @@ const events = vi.hoisted(() => ({ handlers: new Map<string, Set<(...data: unkno
 const launcher = vi.hoisted(() => ({ state: {} as Partial<LauncherState> }));
 
 vi.mock('../bridge/app', () => backend);
-vi.mock('../bridge/shell', () => ({
-  subscribeEvent: (name: string, handler: (...data: unknown[]) => void) => {
+// Events are caught below the page's payload check, which stays real.
+vi.mock('../bridge/runtime', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  subscribe: (name: string, handler: (...data: unknown[]) => void) => {
     const set = events.handlers.get(name) ?? new Set();
     set.add(handler);
     events.handlers.set(name, set);

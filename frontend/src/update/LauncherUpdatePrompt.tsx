@@ -6,7 +6,6 @@ import { useLauncherState } from '../bridge/LauncherStateProvider';
 import { STORAGE_KEYS, readFlag } from '../bridge/storage';
 import { noDrag } from '../chrome/WindowControls';
 import { HudAlert, HudBlockingOverlay, HudButton, ProgressBar } from '../hud';
-import { LAUNCHER_UPDATE_PROGRESS } from '../operation/records';
 import { useBlockingOperation } from '../operation/useBlockingOperation';
 import './LauncherUpdatePrompt.css';
 
@@ -43,7 +42,7 @@ export function LauncherUpdatePrompt() {
   const { t } = useTranslation();
   const { launcherOnline, launcherUpdateAvailable, launcherLatestVersion, launcherCanUpdateItself } =
     useLauncherState();
-  const update = useBlockingOperation<LauncherUpdateProgress>(PROGRESS_EVENT, LAUNCHER_UPDATE_PROGRESS);
+  const update = useBlockingOperation(PROGRESS_EVENT);
   const [noticeShown, setNoticeShown] = useState(false);
   // Set once UpdateLauncher has answered: the back end is handing over and quits the application.
   const [handedOver, setHandedOver] = useState(false);

@@ -13,8 +13,10 @@ const bridge = vi.hoisted(() => ({
 vi.mock('../../bridge/app', () => bridge);
 
 const events = vi.hoisted(() => new Map<string, Set<(payload: unknown) => void>>());
-vi.mock('../../bridge/shell', () => ({
-  subscribeEvent: (name: string, handler: (payload: unknown) => void) => {
+// Events are caught below the page's payload check, which stays real.
+vi.mock('../../bridge/runtime', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  subscribe: (name: string, handler: (payload: unknown) => void) => {
     const set = events.get(name) ?? new Set();
     set.add(handler);
     events.set(name, set);

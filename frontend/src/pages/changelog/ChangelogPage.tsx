@@ -1,10 +1,9 @@
 import { Download } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { DownloadGameVersion, type DownloadProgress, type Release } from '../../bridge/app';
+import { DownloadGameVersion, type Release } from '../../bridge/app';
 import { useLauncherState } from '../../bridge/LauncherStateProvider';
 import { HudBadge, HudBlockingOverlay, HudButton, HudModal, HudPanel, HudTabs, ProgressBar } from '../../hud';
-import { DOWNLOAD_PROGRESS } from '../../operation/records';
 import { useBlockingOperation } from '../../operation/useBlockingOperation';
 import { progressLabelKey } from '../home/homeLogic';
 import { releaseList, type ReleaseKind, type SettledList } from './releaseLists';
@@ -34,7 +33,7 @@ export function ChangelogPage() {
   const [openRelease, setOpenRelease] = useState<Release | null>(null);
   // The release the player asked to install, while the confirmation is open.
   const [installRelease, setInstallRelease] = useState<Release | null>(null);
-  const install = useBlockingOperation<DownloadProgress>('install:download-progress', DOWNLOAD_PROGRESS);
+  const install = useBlockingOperation('install:download-progress');
   const language = i18n.resolvedLanguage ?? i18n.language;
 
   useEffect(() => {

@@ -29,8 +29,10 @@ const bridge = vi.hoisted(() => {
   };
 });
 vi.mock('../../bridge/app', () => bridge.app);
-vi.mock('../../bridge/shell', () => ({
-  subscribeEvent: (name: string, handler: (payload: unknown) => void) => {
+// Events are caught below the page's payload check, which stays real.
+vi.mock('../../bridge/runtime', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  subscribe: (name: string, handler: (payload: unknown) => void) => {
     const set = bridge.handlers.get(name) ?? new Set();
     set.add(handler);
     bridge.handlers.set(name, set);

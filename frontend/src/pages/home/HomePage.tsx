@@ -10,7 +10,6 @@ import {
   MoveInstallDir,
   OpenInstallFolder,
   StopGame,
-  type DownloadProgress,
 } from '../../bridge/app';
 import { useLauncherState } from '../../bridge/LauncherStateProvider';
 import { subscribeEvent } from '../../bridge/shell';
@@ -25,7 +24,7 @@ import {
   HudTooltip,
   ProgressBar,
 } from '../../hud';
-import { DOWNLOAD_PROGRESS, settle } from '../../operation/records';
+import { settle } from '../../operation/records';
 import { useBlockingOperation, useWait } from '../../operation/useBlockingOperation';
 import { useFolderPicker } from '../../operation/useFolderPicker';
 import { RunnerGame } from '../../runner/RunnerGame';
@@ -84,7 +83,7 @@ export function HomePage() {
 
   const [installOpen, setInstallOpen] = useState(false);
   const [chosenFolder, setChosenFolder] = useState('');
-  const install = useBlockingOperation<DownloadProgress>('install:download-progress', DOWNLOAD_PROGRESS);
+  const install = useBlockingOperation('install:download-progress');
   // A failed launch or folder opening, shown in the same line as a failed install run.
   const [failure, setFailure] = useState<{ key: string; error: string } | null>(null);
   const picker = useFolderPicker();

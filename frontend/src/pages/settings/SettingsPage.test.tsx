@@ -269,8 +269,12 @@ describe('general tab: compatibility layer', () => {
     ['the game runs natively', () => app.GetCompatibilityLayers.mockResolvedValue(NO_LAYER_NEEDED)],
     ['the read fails', () => app.GetCompatibilityLayers.mockRejectedValue('settings locked')],
     [
+      // The wrapper refuses an answer that does not match its contract type.
       'the answer is not a layer list',
-      () => app.GetCompatibilityLayers.mockResolvedValue({ ...LINUX_LAYERS, detected: null }),
+      () =>
+        app.GetCompatibilityLayers.mockRejectedValue(
+          'the answer to App.GetCompatibilityLayers does not match the type CompatibilityLayers',
+        ),
     ],
   ])('has no row when %s, and says nothing', async (_name, arrange) => {
     arrange();
@@ -300,6 +304,15 @@ describe('general tab: compatibility layer', () => {
         'umu-run — /usr/bin/umu-run',
         'Choose…',
       ],
+    ],
+    [
+      'the layers it can choose, leaving out one without a path',
+      {
+        ...LINUX_LAYERS,
+        detected: [...LINUX_LAYERS.detected.slice(0, 1), { kind: 'proton', path: '', name: 'Proton' }],
+      },
+      'Automatic (/usr/bin/wine)',
+      ['Automatic (/usr/bin/wine)', 'Wine 9.0 — /usr/bin/wine', 'Choose…'],
     ],
     [
       'no Wine found, and a chosen folder that was not detected',

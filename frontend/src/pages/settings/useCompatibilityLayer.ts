@@ -5,11 +5,16 @@ import {
   SetCompatibilityLayer,
   type CompatibilityLayers,
 } from '../../bridge/app';
-import { compatibilityLayersRecord, settle } from '../../operation/records';
+import { settle } from '../../operation/records';
 import { useMountedRef } from '../../operation/useMountedRef';
 
 /** What the back end takes for Automatic. */
 export const AUTOMATIC_LAYER = 'auto';
+
+/** A detected layer without a path cannot be chosen: the row leaves it out. */
+function choosable(layers: CompatibilityLayers): CompatibilityLayers {
+  return { ...layers, detected: layers.detected.filter((option) => option.path !== '') };
+}
 
 export interface CompatibilityLayerControl {
   /** null until answered, and for good when the answer failed: the row is then not drawn. */
@@ -43,7 +48,7 @@ export function useCompatibilityLayer(): CompatibilityLayerControl {
     let live = true;
     void settle(() => GetCompatibilityLayers()).then((answer) => {
       // A failed read hides the row: the launch says what is wrong when it matters.
-      if (live && answer.ok) setLayers(compatibilityLayersRecord(answer.value));
+      if (live && answer.ok) setLayers(choosable(answer.value));
     });
     return () => {
       live = false;
@@ -56,8 +61,7 @@ export function useCompatibilityLayer(): CompatibilityLayerControl {
     const answer = await settle(() => SetCompatibilityLayer(automatic ? AUTOMATIC_LAYER : path));
     if (!mounted.current) return;
     if (answer.ok) {
-      const record = compatibilityLayersRecord(answer.value);
-      if (record) setLayers(record);
+      setLayers(choosable(answer.value));
     } else {
       // Refused: the back end kept the old choice, which is what the row goes back to.
       setError(answer.error);

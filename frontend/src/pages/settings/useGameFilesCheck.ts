@@ -1,6 +1,5 @@
 import { useCallback, useState } from 'react';
 import { RepairGameFiles, VerifyGameFiles, type GameFilesReport, type VerifyProgress } from '../../bridge/app';
-import { VERIFY_PROGRESS } from '../../operation/records';
 import { useBlockingOperation } from '../../operation/useBlockingOperation';
 
 export interface GameFilesCheckControl {
@@ -24,7 +23,7 @@ export function damagedCount(report: GameFilesReport): number {
 
 /** Checking the installed files, and repairing them, both behind the blocking overlay. */
 export function useGameFilesCheck(): GameFilesCheckControl {
-  const operation = useBlockingOperation<VerifyProgress>('install:verify-progress', VERIFY_PROGRESS);
+  const operation = useBlockingOperation('install:verify-progress');
   const [report, setReport] = useState<GameFilesReport | null>(null);
   const [repairing, setRepairing] = useState(false);
   const { run, isRunning } = operation;

@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { GetInstallDir, MoveInstallDir, type MigrationProgress } from '../../bridge/app';
-import { MIGRATION_PROGRESS } from '../../operation/records';
 import { useBlockingOperation } from '../../operation/useBlockingOperation';
 import { useFolderPicker } from '../../operation/useFolderPicker';
 
@@ -23,7 +22,7 @@ export function useInstallMove(refresh: () => Promise<void>): InstallMoveControl
   const [installDir, setInstallDir] = useState('');
   const [pending, setPending] = useState<string | null>(null);
   const picker = useFolderPicker();
-  const move = useBlockingOperation<MigrationProgress>('install:migration-progress', MIGRATION_PROGRESS);
+  const move = useBlockingOperation('install:migration-progress');
   const installDirRef = useRef(installDir);
   installDirRef.current = installDir;
   const mounted = useRef(false);
