@@ -50,8 +50,7 @@ constexpr Field<Record, Member> field(std::string_view name, Member Record::*mem
 
 // A text member that holds one of a few values, "|"-separated: the page types it as their union.
 template <class Record>
-constexpr Field<Record, std::string> textField(std::string_view name,
-                                               std::string Record::*member,
+constexpr Field<Record, std::string> textField(std::string_view name, std::string Record::*member,
                                                std::string_view oneOf) {
   return {name, member, ToPage::Always, oneOf};
 }

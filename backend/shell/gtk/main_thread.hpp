@@ -4,7 +4,8 @@
 
 namespace quorvalix {
 
-// Runs `work` on the main thread: at once when called there, otherwise at the next loop turn.
+// Runs `work` on the main thread: at once when called there while the loop runs, otherwise at
+// the next loop turn.
 // Thread-safe.
 void onMainThread(std::function<void()> work);
 
