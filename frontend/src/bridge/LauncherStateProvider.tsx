@@ -5,10 +5,10 @@ import {
   INITIAL_LAUNCHER_INFO,
   gameStateFrom,
   launcherInfoFrom,
-  settle,
   type GameState,
   type LauncherInfo,
 } from './launcherState';
+import { settle } from './settle';
 import { subscribeEvent } from './shell';
 
 export interface LauncherState extends GameState, LauncherInfo {
@@ -27,8 +27,8 @@ export function LauncherStateProvider({ children }: { children?: ReactNode }) {
   const mounted = useRef(false);
 
   const refresh = useCallback(async () => {
-    const local = await settle(GetGameVersion());
-    const check = await settle(GetGameVersionCheck());
+    const local = await settle(GetGameVersion);
+    const check = await settle(GetGameVersionCheck);
     if (mounted.current) setGame(gameStateFrom(local, check));
   }, []);
 
@@ -36,8 +36,8 @@ export function LauncherStateProvider({ children }: { children?: ReactNode }) {
     mounted.current = true;
     void refresh();
     void (async () => {
-      const local = await settle(GetLauncherVersion());
-      const check = await settle(GetLauncherVersionCheck());
+      const local = await settle(GetLauncherVersion);
+      const check = await settle(GetLauncherVersionCheck);
       if (mounted.current) setLauncher(launcherInfoFrom(local, check));
     })();
     IsGameRunning().then(

@@ -1,5 +1,6 @@
 // Pure readings behind LauncherStateProvider: how the answers of the back end become state.
 import type { GameVersionCheck, LauncherVersionCheck } from './app';
+import type { Settled } from './settle';
 
 export interface GameState {
   installed: boolean;
@@ -31,16 +32,6 @@ export const INITIAL_LAUNCHER_INFO: LauncherInfo = {
   launcherCanUpdateItself: true,
   launcherOnline: true,
 };
-
-type Settled<T> = { ok: true; value: T } | { ok: false };
-
-export async function settle<T>(promise: Promise<T>): Promise<Settled<T>> {
-  try {
-    return { ok: true, value: await promise };
-  } catch {
-    return { ok: false };
-  }
-}
 
 function nonEmpty(value: unknown): string | null {
   return typeof value === 'string' && value !== '' ? value : null;

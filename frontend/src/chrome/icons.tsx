@@ -1,9 +1,7 @@
 // Icons that no icon set offers: the astronaut's helmeted bust, and brand marks drawn from
 // simple-icons path data.
-import type { SVGProps } from 'react';
 import type { SimpleIcon } from 'simple-icons';
-
-type IconProps = SVGProps<SVGSVGElement> & { size?: number };
+import type { IconProps } from '../hud/icons';
 
 export function AstronautIcon({ size = 22, ...rest }: IconProps) {
   return (

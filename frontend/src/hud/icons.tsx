@@ -1,7 +1,8 @@
 // Small outline icons drawn here because their look is fixed (alerts) or to keep one stroke style.
 import type { SVGProps } from 'react';
 
-type IconProps = SVGProps<SVGSVGElement> & { size?: number };
+/** What every icon of the launcher takes: an SVG's props and its size in pixels. */
+export type IconProps = SVGProps<SVGSVGElement> & { size?: number };
 
 function Outline({ size = 16, children, ...rest }: IconProps) {
   return (

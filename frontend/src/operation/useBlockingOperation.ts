@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { EventName, EventPayloads } from '../bridge/contract.generated';
 import { subscribeEvent } from '../bridge/shell';
-import { errorText } from './records';
+import { errorText } from '../bridge/settle';
 
 /** The overlay stays at least this long, so quick work does not flash. */
 export const MIN_OVERLAY_MS = 600;

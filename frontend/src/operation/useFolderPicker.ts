@@ -1,6 +1,6 @@
 import { useCallback, useState } from 'react';
 import { SelectInstallFolder } from '../bridge/app';
-import { settle } from './records';
+import { settle } from '../bridge/settle';
 import { useMountedRef } from './useMountedRef';
 
 export interface FolderPicker {

@@ -24,7 +24,7 @@ import {
   HudTooltip,
   ProgressBar,
 } from '../../hud';
-import { settle } from '../../operation/records';
+import { settle } from '../../bridge/settle';
 import { useBlockingOperation, useWait } from '../../operation/useBlockingOperation';
 import { useFolderPicker } from '../../operation/useFolderPicker';
 import { RunnerGame } from '../../runner/RunnerGame';

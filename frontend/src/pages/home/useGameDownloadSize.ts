@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { GetGameDownloadSize, type GameDownloadSize } from '../../bridge/app';
-import { settle } from '../../operation/records';
+import { settle } from '../../bridge/settle';
 import { formatBytes } from '../../i18n/units';
 
 /** The newest game's sizes as the page writes them; null while unknown. */

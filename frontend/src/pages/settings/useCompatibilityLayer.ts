@@ -5,7 +5,7 @@ import {
   SetCompatibilityLayer,
   type CompatibilityLayers,
 } from '../../bridge/app';
-import { settle } from '../../operation/records';
+import { settle } from '../../bridge/settle';
 import { useMountedRef } from '../../operation/useMountedRef';
 
 /** What the back end takes for Automatic. */

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { GetDownloadSpeedLimit, SetDownloadSpeedLimit } from '../../bridge/app';
-import { settle } from '../../operation/records';
+import { settle } from '../../bridge/settle';
 import { useMountedRef } from '../../operation/useMountedRef';
 
 /** MB/s as the page counts them: 1,000,000 bytes per second, as the back end and the command line do. */

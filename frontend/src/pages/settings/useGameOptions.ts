@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { GetGameOpts, ResetGameOptsDefaults, SetGameOpt } from '../../bridge/app';
-import { errorText, settle } from '../../operation/records';
+import { errorText, settle } from '../../bridge/settle';
 import { DEFAULT_GAME_OPTIONS, createLatestWriter, optionsFrom, type GameOptionValues } from './gameOptions';
 import { useMountedRef } from '../../operation/useMountedRef';
 

@@ -3,7 +3,7 @@ import { GetGPUs, GetGpuPreference, SetGpuPreference } from '../../bridge/app';
 import { getEnvironment } from '../../bridge/shell';
 import { STORAGE_KEYS, readFlag, writeFlag } from '../../bridge/storage';
 import { changeLanguage } from '../../i18n/setup';
-import { settle } from '../../operation/records';
+import { settle } from '../../bridge/settle';
 import { useMountedRef } from '../../operation/useMountedRef';
 
 export interface GeneralSettingsControl {

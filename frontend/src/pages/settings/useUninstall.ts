@@ -1,6 +1,6 @@
 import { useCallback, useRef, useState } from 'react';
 import { IsGameRunning, StopGame, UninstallGame } from '../../bridge/app';
-import { settle } from '../../operation/records';
+import { settle } from '../../bridge/settle';
 
 export interface UninstallControl {
   killConfirmOpen: boolean;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { errorText, settle } from './records';
+import { errorText, settle } from './settle';
 
 describe('failure texts', () => {
   it.each([

@@ -1,4 +1,4 @@
-// What the page makes of a failed call: the text it shows.
+// A bound call's outcome as a value: its result, or the text of its failure as the page shows it.
 
 /** The bridge rejects with the back end's text, which is shown unchanged; anything else as best it can be. */
 export function errorText(reason: unknown): string {
