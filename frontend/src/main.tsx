@@ -13,7 +13,7 @@ async function start() {
   let fromShell: readonly unknown[] | undefined;
   try {
     const environment = await getEnvironment();
-    fromShell = Array.isArray(environment?.languages) ? environment.languages : undefined;
+    fromShell = environment.languages;
   } catch {
     fromShell = undefined; // outside the launcher: the view's own list
   }

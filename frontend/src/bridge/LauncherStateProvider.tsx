@@ -42,7 +42,7 @@ export function LauncherStateProvider({ children }: { children?: ReactNode }) {
     })();
     IsGameRunning().then(
       (answer) => {
-        if (mounted.current) setRunning(answer === true);
+        if (mounted.current) setRunning(answer);
       },
       () => {},
     );

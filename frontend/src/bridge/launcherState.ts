@@ -47,7 +47,7 @@ export function gameStateFrom(local: Settled<string>, check: Settled<GameVersion
     online: true,
     gameVersion,
     installed: gameVersion !== null,
-    updateAvailable: check.value.updateAvailable === true,
+    updateAvailable: check.value.updateAvailable,
   };
 }
 
@@ -65,7 +65,7 @@ export function launcherInfoFrom(local: Settled<string>, check: Settled<Launcher
   return {
     launcherVersion: nonEmpty(check.value.currentVersion) ?? localVersion,
     launcherLatestVersion: nonEmpty(check.value.latestVersion),
-    launcherUpdateAvailable: check.value.updateAvailable === true,
+    launcherUpdateAvailable: check.value.updateAvailable,
     launcherCanUpdateItself: check.value.canUpdateItself !== false,
     launcherOnline: true,
   };

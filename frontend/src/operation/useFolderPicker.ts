@@ -24,8 +24,7 @@ export function useFolderPicker(): FolderPicker {
       setError(picked.error);
       return null;
     }
-    const folder: unknown = picked.value;
-    return typeof folder === 'string' && folder !== '' ? folder : null;
+    return picked.value !== '' ? picked.value : null;
   }, []);
 
   const clearError = useCallback(() => setError(null), []);

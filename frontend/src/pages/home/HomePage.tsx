@@ -123,7 +123,7 @@ export function HomePage() {
       .then(
         (folder) => {
           // A folder picked with Browse before this answer arrived is the player's choice.
-          if (mounted.current && !folderPicked.current && typeof folder === 'string') chooseFolder(folder);
+          if (mounted.current && !folderPicked.current) chooseFolder(folder);
         },
         () => {},
       );
@@ -165,10 +165,7 @@ export function HomePage() {
     updateCheckPending.current = true;
     const running = await Promise.resolve()
       .then(() => IsGameRunning())
-      .then(
-        (answer) => answer === true,
-        () => false,
-      );
+      .catch(() => false);
     updateCheckPending.current = false;
     if (!mounted.current) return;
     if (running) setKillConfirmOpen(true);

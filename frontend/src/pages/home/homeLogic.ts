@@ -78,10 +78,7 @@ function attempt<T>(call: () => Promise<T>): Promise<T> {
  * download; the first failing step rejects with its error and skips the rest, the refresh included.
  */
 export async function installRun(chosenFolder: string, deps: InstallRunDeps): Promise<string> {
-  const running = await attempt(deps.isGameRunning).then(
-    (answer) => answer === true,
-    () => false,
-  );
+  const running = await attempt(deps.isGameRunning).catch(() => false);
   if (running) {
     await attempt(deps.stopGame).catch(() => {});
     deps.setRunning(false);

@@ -91,7 +91,7 @@ export function useCompatibilityLayer(): CompatibilityLayerControl {
         const picked = await settle(() => SelectCompatibilityLayerFolder(title));
         if (!mounted.current) return;
         if (!picked.ok) setBrowseError(picked.error);
-        else if (typeof picked.value === 'string' && picked.value !== '') await store(picked.value);
+        else if (picked.value !== '') await store(picked.value);
       }),
     [run, store],
   );

@@ -55,7 +55,7 @@ export function useDownloadSpeedLimit(): DownloadSpeedLimitControl {
   useEffect(() => {
     let live = true;
     void settle(() => GetDownloadSpeedLimit()).then((answer) => {
-      if (live && answer.ok && typeof answer.value === 'number') show(answer.value);
+      if (live && answer.ok) show(answer.value);
     });
     return () => {
       live = false;
@@ -76,7 +76,7 @@ export function useDownloadSpeedLimit(): DownloadSpeedLimitControl {
       // Refused: the back end kept the old limit, which the row goes back to.
       setError(written.error);
       const stored = await settle(() => GetDownloadSpeedLimit());
-      if (mounted.current && change === changes.current && stored.ok && typeof stored.value === 'number') {
+      if (mounted.current && change === changes.current && stored.ok) {
         show(stored.value);
       }
     },

@@ -39,19 +39,18 @@ export function useGeneralSettings(): GeneralSettingsControl {
   useEffect(() => {
     let live = true;
     getEnvironment().then((environment) => {
-      const value = environment?.platform;
-      if (live && typeof value === 'string' && value !== '') setPlatform(value);
+      if (live && environment.platform !== '') setPlatform(environment.platform);
     }, ignore);
     GetGPUs().then(
       (list) => {
-        if (live) setGpus(Array.isArray(list) ? list.filter((name): name is string => typeof name === 'string') : []);
+        if (live) setGpus(list);
       },
       () => {
         if (live) setGpus([]);
       },
     );
     GetGpuPreference().then((on) => {
-      if (live) setForceGpuState(on === true);
+      if (live) setForceGpuState(on);
     }, ignore);
     return () => {
       live = false;
@@ -67,8 +66,7 @@ export function useGeneralSettings(): GeneralSettingsControl {
     // Nothing was stored: the switch goes back to what is.
     setForceGpuError(written.error);
     const stored = await settle(() => GetGpuPreference());
-    if (mounted.current && change === forceGpuChanges.current)
-      setForceGpuState(stored.ok ? stored.value === true : !on);
+    if (mounted.current && change === forceGpuChanges.current) setForceGpuState(stored.ok ? stored.value : !on);
   }, []);
   const setAutoUpdate = useCallback((on: boolean) => {
     setAutoUpdateState(on);

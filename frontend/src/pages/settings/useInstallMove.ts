@@ -31,7 +31,7 @@ export function useInstallMove(refresh: () => Promise<void>): InstallMoveControl
     mounted.current = true;
     GetInstallDir().then(
       (dir) => {
-        if (mounted.current && typeof dir === 'string') setInstallDir(dir);
+        if (mounted.current) setInstallDir(dir);
       },
       () => {},
     );

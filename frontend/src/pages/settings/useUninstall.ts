@@ -26,7 +26,7 @@ export function useUninstall(setRunning: (running: boolean) => void, refresh: ()
   const start = useCallback(async () => {
     let running = false;
     try {
-      running = (await IsGameRunning()) === true;
+      running = await IsGameRunning();
     } catch {
       // Counts as not running; the back end refuses the uninstall itself if a game does run.
     }
