@@ -6,6 +6,7 @@ export const STORAGE_KEYS = {
   multiInstance: 'quorvalix.multiInstance',
   runnerBestScore: 'easterEggRunner.bestScore',
   language: 'quorvalix.language',
+  motion: 'quorvalix.motion',
 } as const;
 
 export type StorageKey = (typeof STORAGE_KEYS)[keyof typeof STORAGE_KEYS];

@@ -1,13 +1,25 @@
 import { useRef } from 'react';
-import { act, render } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { MIN_OVERLAY_MS, useBlockingOperation } from '../operation/useBlockingOperation';
 import { AnimatedBackground } from './AnimatedBackground';
 import { DRAW_INTERVAL_MS, FIRST_FRAME_MS, SCENE_EVERY_DRAWINGS, haloAt, setHaloProperties } from './background';
+import { REDUCED_MOTION_QUERY, REST_AFTER_MS, noteInput } from './motion';
+
+// The overlay's operation listens for progress from the back end; here nothing ever comes.
+vi.mock('../bridge/shell', () => ({ subscribeEvent: () => () => {} }));
 
 let visibility: DocumentVisibilityState = 'visible';
 let focused = true;
 let nextId = 1;
 const pending = new Map<number, FrameRequestCallback>();
+let systemReduced = false;
+const preferenceWatchers = new Set<() => void>();
+
+function setSystemReduced(reduce: boolean) {
+  systemReduced = reduce;
+  act(() => preferenceWatchers.forEach((watcher) => watcher()));
+}
 
 function setVisibility(state: DocumentVisibilityState) {
   visibility = state;
@@ -24,10 +36,23 @@ function setFocus(has: boolean) {
 }
 
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  // Cleared before the timers are faked: jsdom tells other windows of a storage change on a timer.
+  localStorage.clear();
+  // The clock moves with the timers: the page's rest is measured on it.
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
   visibility = 'visible';
   focused = true;
+  systemReduced = false;
   pending.clear();
+  preferenceWatchers.clear();
+  vi.stubGlobal('matchMedia', (query: string) => ({
+    media: query,
+    get matches() {
+      return query === REDUCED_MOTION_QUERY && systemReduced;
+    },
+    addEventListener: (_: string, watcher: () => void) => preferenceWatchers.add(watcher),
+    removeEventListener: (_: string, watcher: () => void) => preferenceWatchers.delete(watcher),
+  }));
   vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
   vi.spyOn(document, 'hasFocus').mockImplementation(() => focused);
   vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => {
@@ -41,13 +66,21 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
+
+/** Work behind the blocking overlay that ends when the test says so. */
+const work = { end: () => {} };
 
 function Page() {
   const main = useRef<HTMLElement>(null);
+  const operation = useBlockingOperation('install:download-progress');
+  const start = () => void operation.run(() => new Promise<void>((resolve) => (work.end = resolve)));
   return (
     <main ref={main} style={{ width: 800, height: 600 }}>
       <AnimatedBackground area={main} onHalo={(halo) => setHaloProperties(main.current, halo)} />
+      <button onClick={start}>Install</button>
+      {operation.busy && <div role="status">installing</div>}
     </main>
   );
 }
@@ -132,6 +165,10 @@ it('moves the scan line at every drawing, the slow layers and the halo only ever
   halos.slice(1).forEach((halo, i) => expect(halo !== halos[i]).toBe((i + 1) % SCENE_EVERY_DRAWINGS === 0));
 });
 
+const motion = () => document.documentElement.dataset.motion;
+/** The halo's opacity as the last slow drawing set it. */
+const halo = () => document.querySelector('main')!.style.getPropertyValue('--halo-opacity');
+
 describe('standing still', () => {
   it.each([
     ['shown with the focus', 'visible', true, true],
@@ -141,9 +178,9 @@ describe('standing still', () => {
   ] as const)('%s: moving %s', (_, shown, hasFocus, moving) => {
     visibility = shown;
     focused = hasFocus;
-    const { container } = mount();
+    mount();
     expect(pending.size).toBe(moving ? 1 : 0);
-    expect(container.querySelector('main')!.classList.contains('is-still')).toBe(!moving);
+    expect(motion()).toBe(moving ? 'moving' : 'still');
   });
 
   it('stops when the window loses the focus and resumes with the first-frame step when it comes back', () => {
@@ -154,10 +191,10 @@ describe('standing still', () => {
     setFocus(false);
     expect(pending.size).toBe(0);
     expect(vi.getTimerCount()).toBe(0);
-    expect(main).toHaveClass('is-still');
+    expect(motion()).toBe('still');
 
     setFocus(true);
-    expect(main).not.toHaveClass('is-still');
+    expect(motion()).toBe('moving');
     expect(pending.size).toBe(1);
     refresh(60_000); // a long absence moves the halo by 16 ms, not by a minute; the resumed drawing sets it
     expect(main.style.getPropertyValue('--halo-opacity')).toBe(haloAt(2 * FIRST_FRAME_MS).opacity.toFixed(3));
@@ -172,6 +209,121 @@ describe('standing still', () => {
     for (const canvas of Object.values(canvases(container))) {
       expect(canvas.getContext('2d')!.__getDrawCalls().length).toBeGreaterThan(0);
     }
+  });
+});
+
+describe('at rest', () => {
+  it.each([
+    ['a pointer move', () => fireEvent.pointerMove(window)],
+    ['a click', () => fireEvent.pointerDown(document.body)],
+    ['the wheel', () => fireEvent.wheel(document.body)],
+    ['a key', () => fireEvent.keyDown(document.body, { key: 'a' })],
+    ['a gamepad', () => noteInput()],
+  ])('stops a minute after the last input, and %s moves it again at once with the first-frame step', (_, input) => {
+    mount();
+    refresh(1000);
+    sleep(REST_AFTER_MS / 2);
+    act(input); // the quiet minute starts over
+    sleep(REST_AFTER_MS - 1);
+    expect(pending.size).toBe(1); // still waiting for its next refresh
+    expect(motion()).toBe('moving');
+
+    sleep(1);
+    expect(pending.size).toBe(0);
+    expect(vi.getTimerCount()).toBe(0); // nothing ticks at rest
+    expect(motion()).toBe('still');
+    const restingHalo = halo();
+    sleep(10 * REST_AFTER_MS);
+    expect(pending.size).toBe(0);
+    expect(halo()).toBe(restingHalo);
+
+    act(input);
+    expect(motion()).toBe('moving');
+    expect(pending.size).toBe(1);
+    refresh(1_000_000); // ten minutes at rest move the scene by the first step only
+    expect(halo()).toBe(haloAt(2 * FIRST_FRAME_MS).opacity.toFixed(3));
+  });
+
+  it('a stream of pointer moves notes the time without arming a timer each', () => {
+    mount();
+    const armed = vi.spyOn(window, 'setTimeout');
+    for (let i = 0; i < 500; i++) {
+      sleep(4);
+      fireEvent.pointerMove(window, { clientX: i });
+    }
+    expect(armed).not.toHaveBeenCalled();
+    sleep(REST_AFTER_MS - 1);
+    expect(motion()).toBe('moving');
+    sleep(1);
+    expect(motion()).toBe('still');
+  });
+
+  it('keeps moving while long work shows its overlay, and rests a quiet minute after it ends', async () => {
+    mount();
+    fireEvent.click(screen.getByRole('button', { name: 'Install' }));
+    expect(screen.getByRole('status')).toBeInTheDocument();
+    sleep(10 * REST_AFTER_MS);
+    expect(motion()).toBe('moving');
+    expect(pending.size).toBe(1);
+
+    await act(async () => work.end());
+    await act(() => vi.advanceTimersByTimeAsync(MIN_OVERLAY_MS));
+    expect(screen.queryByRole('status')).toBeNull();
+    sleep(REST_AFTER_MS - 1);
+    expect(motion()).toBe('moving');
+    sleep(1);
+    expect(motion()).toBe('still');
+    expect(pending.size).toBe(0);
+  });
+
+  it('coming back to the window counts as input', () => {
+    mount();
+    setVisibility('hidden');
+    sleep(5 * REST_AFTER_MS);
+    setVisibility('visible');
+    expect(motion()).toBe('moving');
+    expect(pending.size).toBe(1);
+    sleep(REST_AFTER_MS);
+    expect(motion()).toBe('still');
+  });
+});
+
+describe('reduced motion', () => {
+  /** Drawings of the scan line, one per drawing of the background. */
+  const drawings = (container: HTMLElement) => calls(canvases(container).line, 'stroke');
+
+  it.each([
+    ['the system asks for it', true, null],
+    ['the setting is Reduced', false, 'reduced'],
+    ['the setting is Off', false, 'off'],
+  ])('%s: one still frame is drawn and no refresh asked for', (_, reduce, stored) => {
+    systemReduced = reduce;
+    if (stored) localStorage.setItem('quorvalix.motion', stored);
+    const { container } = mount();
+    expect(drawings(container)).toBe(1);
+    expect(halo()).not.toBe('');
+    expect(pending.size).toBe(0);
+    sleep(10 * DRAW_INTERVAL_MS);
+    expect(pending.size).toBe(0);
+    expect(drawings(container)).toBe(1);
+    expect(motion()).toBe('moving'); // the page is awake; only the background holds still
+  });
+
+  it('follows the system preference as it changes', () => {
+    const { container } = mount();
+    refresh(1000);
+    sleep(DRAW_INTERVAL_MS);
+    setSystemReduced(true);
+    expect(pending.size).toBe(0);
+    expect(vi.getTimerCount()).toBe(1); // the rest timer only
+    const still = drawings(container);
+    sleep(10 * DRAW_INTERVAL_MS);
+    expect(drawings(container)).toBe(still);
+
+    setSystemReduced(false);
+    expect(pending.size).toBe(1);
+    refresh(90_000);
+    expect(drawings(container)).toBe(still + 1);
   });
 });
 

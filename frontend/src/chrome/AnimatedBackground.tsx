@@ -12,13 +12,10 @@ import {
   type Halo,
   type Scene,
 } from './background';
-import { motionAllowed, readMotionState, watchMotion } from './motion';
-
-/** Class of the main area while the page stands still (window hidden or without the focus). */
-export const STILL_CLASS = 'is-still';
+import { backgroundMoves, currentMotion, watchMotion, type Motion } from './motion';
 
 interface AnimatedBackgroundProps {
-  /** The area the background fills and follows in size; it carries the still class. */
+  /** The area the background fills and follows in size. */
   area: RefObject<HTMLElement | null>;
   /** The halo behind the home page's logo, on the background's clock, at each slow drawing. */
   onHalo: (halo: Halo) => void;
@@ -95,15 +92,14 @@ export function AnimatedBackground({ area: areaRef, onHalo }: AnimatedBackground
     };
 
     const start = () => {
-      area.classList.remove(STILL_CLASS);
       if (moving()) return;
       clock.reset();
       drawingsToScene = 0;
       frame = window.requestAnimationFrame(tick);
     };
 
+    // The last drawing stays on the canvases: a still picture, whatever stopped it.
     const stop = () => {
-      area.classList.add(STILL_CLASS);
       if (frame !== null) window.cancelAnimationFrame(frame);
       if (wake !== null) clearTimeout(wake);
       frame = null;
@@ -120,13 +116,12 @@ export function AnimatedBackground({ area: areaRef, onHalo }: AnimatedBackground
           })
         : null;
     observer?.observe(area);
-    const unwatch = watchMotion((allowed) => (allowed ? start() : stop()));
-    if (motionAllowed(readMotionState())) start();
-    else stop();
+    const follow = (motion: Motion) => (backgroundMoves(motion) ? start() : stop());
+    const unwatch = watchMotion(follow);
+    follow(currentMotion());
 
     return () => {
       stop();
-      area.classList.remove(STILL_CLASS);
       observer?.disconnect();
       unwatch();
     };

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { LauncherStateProvider } from '../bridge/LauncherStateProvider';
 import { ChangelogPage } from '../pages/changelog/ChangelogPage';
 import { HomePage } from '../pages/home/HomePage';
@@ -7,6 +7,7 @@ import { PresenceCounter } from '../presence/PresenceCounter';
 import { LauncherUpdatePrompt } from '../update/LauncherUpdatePrompt';
 import { AnimatedBackground } from './AnimatedBackground';
 import { setHaloProperties } from './background';
+import { ownMotion } from './motion';
 import type { PageName } from './pages';
 import { Sidebar } from './Sidebar';
 import { WindowControls, dragArea } from './WindowControls';
@@ -27,6 +28,10 @@ function CurrentPage({ page }: { page: PageName }) {
 export function AppRoot() {
   const [page, setPage] = useState<PageName>('home');
   const main = useRef<HTMLElement>(null);
+
+  // The page's motion is owned for the page's whole life, and its root attributes are set before the
+  // first paint, whichever animations happen to be on screen.
+  useLayoutEffect(() => ownMotion(), []);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {

@@ -2,6 +2,7 @@
 // install, the folder move and the launcher update.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { EventName, EventPayloads } from '../bridge/contract.generated';
+import { holdLongWork } from '../chrome/motion';
 import { subscribeEvent } from '../bridge/shell';
 import { errorText } from '../bridge/settle';
 
@@ -72,6 +73,9 @@ export function useBlockingOperation<E extends EventName>(progressEvent: E): Blo
       }),
     [progressEvent],
   );
+
+  // While the overlay shows progress the page does not come to rest: the player is waiting, not away.
+  useEffect(() => (busy ? holdLongWork() : undefined), [busy]);
 
   const isRunning = useCallback(() => running.current, []);
   const clearError = useCallback(() => setError(null), []);

@@ -165,6 +165,28 @@ describe('best score', () => {
   });
 });
 
+it('waits where it is while the window is left, and goes on from there when the player is back', () => {
+  render(<RunnerGame onClose={() => {}} />);
+  press(' ');
+  for (let t = 0; t <= 400; t += 40) frame(t);
+  const score = (line: string) => Number(/SCORE (\d+)$/.exec(line)![1]);
+  const before = score(drawnTexts().at(-1)!);
+  expect(before).toBeGreaterThan(0);
+
+  const focus = vi.spyOn(document, 'hasFocus').mockReturnValue(false);
+  act(() => void window.dispatchEvent(new Event('blur')));
+  expect(pending).toBeNull();
+  expect(cancelled).toHaveLength(1);
+
+  focus.mockReturnValue(true);
+  act(() => void window.dispatchEvent(new Event('focus')));
+  frame(60_000);
+  const [line, ...others] = drawnTexts();
+  expect(others).toEqual([]); // still in the run
+  expect(score(line)).toBeGreaterThanOrEqual(before);
+  expect(score(line)).toBeLessThanOrEqual(before + 1);
+});
+
 it('stops its frame loop and its key listeners when closed', () => {
   const onClose = vi.fn();
   const view = render(<RunnerGame onClose={onClose} />);

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { readBestScore, writeBestScore } from '../bridge/storage';
+import { currentMotion, watchMotion, type Motion } from '../chrome/motion';
 import { HudButton } from '../hud';
 import { CrossIcon } from '../hud/icons';
 import {
@@ -155,7 +156,7 @@ export function RunnerGame({ onClose }: RunnerGameProps) {
     if (ctx) ctx.imageSmoothingEnabled = false;
 
     let previous: number | null = null;
-    let request = 0;
+    let request: number | null = null;
     const frame = (now: number) => {
       const step = frameStep(previous, now);
       previous = now;
@@ -163,7 +164,20 @@ export function RunnerGame({ onClose }: RunnerGameProps) {
       if (ctx) drawScene(ctx, state, sheets, now);
       request = requestAnimationFrame(frame);
     };
-    request = requestAnimationFrame(frame);
+    // The game is the player's own choice, so the motion setting leaves it alone; but it waits, where
+    // it is, while the window is away or the page at rest, and picks up with a first step, not a jump.
+    const play = () => {
+      if (request !== null) return;
+      previous = null;
+      request = requestAnimationFrame(frame);
+    };
+    const pause = () => {
+      if (request !== null) cancelAnimationFrame(request);
+      request = null;
+    };
+    const follow = (motion: Motion) => (motion.awake ? play() : pause());
+    const unwatch = watchMotion(follow);
+    follow(currentMotion());
 
     const onKeyDown = (event: KeyboardEvent) => {
       if (ACTION_KEYS.has(event.key) || event.code === 'Space') {
@@ -182,7 +196,8 @@ export function RunnerGame({ onClose }: RunnerGameProps) {
     window.addEventListener('keydown', onKeyDown);
     window.addEventListener('keyup', onKeyUp);
     return () => {
-      cancelAnimationFrame(request);
+      unwatch();
+      pause();
       window.removeEventListener('keydown', onKeyDown);
       window.removeEventListener('keyup', onKeyUp);
       stateRef.current = null;

@@ -97,6 +97,12 @@ export const en = {
     general: {
       language: 'Language',
       languageDescription: 'Changes the language used across the launcher interface.',
+      motion: 'Motion',
+      motionFull: 'Full',
+      motionReduced: 'Reduced',
+      motionOff: 'Off',
+      motionDescription:
+        'Full keeps the animated background. Reduced holds it still, as when your system asks for reduced motion. Off also removes every transition and animation.',
       gpu: 'Detected graphics card',
       forceGpu: 'Force the game to use it',
       gpuDescription:

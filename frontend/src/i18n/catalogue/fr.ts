@@ -99,6 +99,12 @@ export const fr: Catalogue = {
     general: {
       language: 'Langue',
       languageDescription: "Change la langue utilisée dans toute l'interface du launcher.",
+      motion: 'Animations',
+      motionFull: 'Complètes',
+      motionReduced: 'Réduites',
+      motionOff: 'Désactivées',
+      motionDescription:
+        'Complètes garde le fond animé. Réduites le fige, comme lorsque votre système demande de réduire les animations. Désactivées supprime aussi toutes les transitions et animations.',
       gpu: 'Carte graphique détectée',
       forceGpu: "Forcer le jeu à l'utiliser",
       gpuDescription:

@@ -99,6 +99,12 @@ export const it: Catalogue = {
     general: {
       language: 'Lingua',
       languageDescription: "Cambia la lingua usata in tutta l'interfaccia del launcher.",
+      motion: 'Animazioni',
+      motionFull: 'Complete',
+      motionReduced: 'Ridotte',
+      motionOff: 'Disattivate',
+      motionDescription:
+        'Complete mantiene lo sfondo animato. Ridotte lo ferma, come quando il sistema chiede di ridurre il movimento. Disattivate elimina anche tutte le transizioni e le animazioni.',
       gpu: 'Scheda grafica rilevata',
       forceGpu: 'Forza il gioco a usarla',
       gpuDescription:

@@ -1,7 +1,9 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { REST_AFTER_MS } from '../../chrome/motion';
 import { changeLanguage } from '../../i18n/setup';
 import { HomePage } from './HomePage';
+import { TAGLINE_PERIOD_MS } from './homeLogic';
 
 // The bridge is mocked at its module boundary; every call lands in one log so order can be checked.
 const bridge = vi.hoisted(() => {
@@ -766,6 +768,26 @@ describe('tagline and lifecycle', () => {
     expect(line()).toBe('Faites tout ce qui est en votre pouvoir pour gagner votre liberté.');
     await pass(15000);
     expect(line()).toBe('Explorez des planètes hostiles et mystérieuses !');
+  });
+
+  it('holds its line while the page is at rest, and takes up again a whole period after the first input', async () => {
+    await mount();
+    const line = () => document.querySelector('.rotating-tagline')!.textContent;
+    await pass(REST_AFTER_MS - 2500);
+    expect(document.documentElement.dataset.motion).toBe('moving');
+    await pass(2500);
+    expect(document.documentElement.dataset.motion).toBe('still');
+    const resting = line();
+    await pass(4 * TAGLINE_PERIOD_MS + 1000);
+    expect(line()).toBe(resting);
+
+    fireEvent.pointerMove(window);
+    await flush();
+    expect(document.documentElement.dataset.motion).toBe('moving');
+    await pass(TAGLINE_PERIOD_MS - 1);
+    expect(line()).toBe(resting);
+    await pass(1);
+    expect(line()).not.toBe(resting);
   });
 
   it('drops its subscription and timers when left', async () => {

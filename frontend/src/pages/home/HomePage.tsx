@@ -25,6 +25,7 @@ import {
   ProgressBar,
 } from '../../hud';
 import { settle } from '../../bridge/settle';
+import { useMotion } from '../../chrome/motion';
 import { useBlockingOperation, useWait } from '../../operation/useBlockingOperation';
 import { useFolderPicker } from '../../operation/useFolderPicker';
 import { RunnerGame } from '../../runner/RunnerGame';
@@ -49,14 +50,16 @@ function RotatingTagline() {
   // `turn` renews the line's element on every change, so its fade starts over even for one line.
   const [{ index, turn }, setShown] = useState({ index: 0, turn: 0 });
   const count = lines.length;
+  // While the page stands still the line stays as it is; awake again, it gets a whole period.
+  const { awake } = useMotion();
 
   useEffect(() => {
-    if (count === 0) return;
+    if (count === 0 || !awake) return;
     const timer = window.setInterval(() => {
       setShown((shown) => ({ index: (shown.index + 1) % count, turn: shown.turn + 1 }));
     }, TAGLINE_PERIOD_MS);
     return () => window.clearInterval(timer);
-  }, [count]);
+  }, [count, awake]);
 
   const line = count > 0 ? lines[index % count] : null;
   return (

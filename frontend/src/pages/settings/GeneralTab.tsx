@@ -1,5 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { HudButton, HudDropdown, HudToggle, type HudDropdownOption } from '../../hud';
+import { MOTION_LEVELS, type MotionLevel } from '../../chrome/motion';
 import { isLanguage } from '../../i18n/languages';
 import { changeLanguage } from '../../i18n/setup';
 import { megabytesPerSecond } from '../../i18n/units';
@@ -14,6 +15,12 @@ const LANGUAGE_OPTIONS = [
   { value: 'en', label: 'English' },
   { value: 'it', label: 'Italiano' },
 ];
+
+const MOTION_LABELS: Record<MotionLevel, string> = {
+  full: 'settings.general.motionFull',
+  reduced: 'settings.general.motionReduced',
+  off: 'settings.general.motionOff',
+};
 
 // The drop-down's entry that opens the folder dialog; no path holds a NUL, so it cannot be taken for one.
 const CHOOSE_OPTION = '\u0000choose';
@@ -120,6 +127,7 @@ export function GeneralTab({
   const gpuReady = general.gpus !== null && general.gpus.length > 0;
   const gpuName = general.gpus === null ? '…' : (general.gpus[0] ?? t('settings.general.gpuNotFound'));
   const forceLabel = t('settings.general.forceGpu');
+  const motionLabel = t('settings.general.motion');
   const failure = useFailureText();
 
   return (
@@ -137,6 +145,21 @@ export function GeneralTab({
           />
         }
         description={t('settings.general.languageDescription')}
+      />
+      <SettingsField
+        label={motionLabel}
+        control={
+          <HudDropdown
+            ariaLabel={motionLabel}
+            options={MOTION_LEVELS.map((level) => ({ value: level, label: t(MOTION_LABELS[level]) }))}
+            value={general.motion}
+            onChange={(value) => {
+              const level = MOTION_LEVELS.find((known) => known === value);
+              if (level) general.setMotion(level);
+            }}
+          />
+        }
+        description={t('settings.general.motionDescription')}
       />
       <SettingsField
         label={t('settings.launcher.autoUpdate')}

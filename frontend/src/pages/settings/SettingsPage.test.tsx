@@ -254,6 +254,58 @@ describe('general tab', () => {
   });
 });
 
+describe('general tab: motion', () => {
+  const motionRow = () => screen.getByRole('button', { name: 'Motion' });
+  const level = () => document.documentElement.dataset.motionLevel;
+
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    [null, 'Full', 'full'],
+    ['reduced', 'Reduced', 'reduced'],
+    ['off', 'Off', 'off'],
+    ['fast', 'Full', 'full'],
+    ['OFF', 'Full', 'full'],
+  ])('stored %j shows %s and moves the page at that level', async (stored, shown, applied) => {
+    if (stored !== null) localStorage.setItem('quorvalix.motion', stored);
+    await mount();
+    expect(motionRow()).toHaveTextContent(shown);
+    expect(level()).toBe(applied);
+  });
+
+  it('stores and applies each choice at once, and shows it again after a remount', async () => {
+    const view = await mount();
+    const choices = within(screen.getByRole('listbox', { name: 'Motion' }));
+    expect(choices.getAllByRole('option').map((option) => option.textContent)).toEqual(['Full', 'Reduced', 'Off']);
+    fireEvent.click(choices.getByRole('option', { name: 'Off' }));
+    expect(localStorage.getItem('quorvalix.motion')).toBe('off');
+    expect(level()).toBe('off');
+    fireEvent.click(choices.getByRole('option', { name: 'Reduced' }));
+    expect(localStorage.getItem('quorvalix.motion')).toBe('reduced');
+    expect(level()).toBe('reduced');
+
+    view.unmount();
+    expect(level()).toBeUndefined(); // nothing on the page owns motion any more
+    await mount();
+    expect(motionRow()).toHaveTextContent('Reduced');
+    expect(level()).toBe('reduced');
+  });
+
+  it("keeps the player's choice on show while the system's preference is the stricter", async () => {
+    vi.stubGlobal('matchMedia', (query: string) => ({
+      media: query,
+      matches: query === '(prefers-reduced-motion: reduce)',
+      addEventListener: () => {},
+      removeEventListener: () => {},
+    }));
+    await mount();
+    expect(motionRow()).toHaveTextContent('Full');
+    expect(level()).toBe('reduced');
+    fireEvent.click(screen.getByRole('option', { name: 'Off' }));
+    expect(level()).toBe('off');
+  });
+});
+
 describe('general tab: compatibility layer', () => {
   const trigger = () => screen.getByRole('button', { name: 'Compatibility layer' });
   const choices = () =>

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { GetGPUs, GetGpuPreference, SetGpuPreference } from '../../bridge/app';
 import { getEnvironment } from '../../bridge/shell';
 import { STORAGE_KEYS, readFlag, writeFlag } from '../../bridge/storage';
+import { useMotionSetting, type MotionLevel } from '../../chrome/motion';
 import { changeLanguage } from '../../i18n/setup';
 import { settle } from '../../bridge/settle';
 import { useMountedRef } from '../../operation/useMountedRef';
@@ -15,15 +16,21 @@ export interface GeneralSettingsControl {
   forceGpuError: string | null;
   autoUpdate: boolean;
   multiInstance: boolean;
+  /** The player's motion choice; the page moves by the stricter of it and the system's preference. */
+  motion: MotionLevel;
   setForceGpu: (on: boolean) => Promise<void>;
   setAutoUpdate: (on: boolean) => void;
   setMultiInstance: (on: boolean) => void;
+  setMotion: (level: MotionLevel) => void;
   reset: () => void;
 }
 
 const ignore = () => {};
 
-/** The launcher's own settings: the two stored switches, the graphics preference and the environment facts. */
+/**
+ * The launcher's own settings: the two stored switches, the motion choice, the graphics preference
+ * and the environment facts.
+ */
 export function useGeneralSettings(): GeneralSettingsControl {
   const [platform, setPlatform] = useState<string | null>(null);
   const [gpus, setGpus] = useState<string[] | null>(null);
@@ -33,6 +40,7 @@ export function useGeneralSettings(): GeneralSettingsControl {
   const forceGpuChanges = useRef(0);
   const [autoUpdate, setAutoUpdateState] = useState(() => readFlag(STORAGE_KEYS.autoUpdate));
   const [multiInstance, setMultiInstanceState] = useState(() => readFlag(STORAGE_KEYS.multiInstance));
+  const [motion, setMotion] = useMotionSetting();
 
   const mounted = useMountedRef();
 
@@ -91,9 +99,11 @@ export function useGeneralSettings(): GeneralSettingsControl {
     forceGpuError,
     autoUpdate,
     multiInstance,
+    motion,
     setForceGpu,
     setAutoUpdate,
     setMultiInstance,
+    setMotion,
     reset,
   };
 }
