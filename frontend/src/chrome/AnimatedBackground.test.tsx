@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MIN_OVERLAY_MS, useBlockingOperation } from '../operation/useBlockingOperation';
 import { AnimatedBackground } from './AnimatedBackground';
 import { DRAW_INTERVAL_MS, FIRST_FRAME_MS, SCENE_EVERY_DRAWINGS, haloAt, setHaloProperties } from './background';
-import { REDUCED_MOTION_QUERY, REST_AFTER_MS, noteInput } from './motion';
+import { REDUCED_MOTION_QUERY, REST_AFTER_MS, noteInput } from '../motion/motion';
 
 // The overlay's operation listens for progress from the back end; here nothing ever comes.
 vi.mock('../bridge/shell', () => ({ subscribeEvent: () => () => {} }));

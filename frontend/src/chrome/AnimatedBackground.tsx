@@ -12,7 +12,7 @@ import {
   type Halo,
   type Scene,
 } from './background';
-import { backgroundMoves, currentMotion, watchMotion, type Motion } from './motion';
+import { backgroundMoves, currentMotion, watchMotion, type Motion } from '../motion/motion';
 
 interface AnimatedBackgroundProps {
   /** The area the background fills and follows in size. */

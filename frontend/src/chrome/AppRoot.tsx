@@ -7,7 +7,7 @@ import { PresenceCounter } from '../presence/PresenceCounter';
 import { LauncherUpdatePrompt } from '../update/LauncherUpdatePrompt';
 import { AnimatedBackground } from './AnimatedBackground';
 import { setHaloProperties } from './background';
-import { ownMotion } from './motion';
+import { ownMotion } from '../motion/motion';
 import type { PageName } from './pages';
 import { Sidebar } from './Sidebar';
 import { WindowControls, dragArea } from './WindowControls';

@@ -2,7 +2,7 @@
 // install, the folder move and the launcher update.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { EventName, EventPayloads } from '../bridge/contract.generated';
-import { holdLongWork } from '../chrome/motion';
+import { holdLongWork } from '../motion/motion';
 import { subscribeEvent } from '../bridge/shell';
 import { errorText } from '../bridge/settle';
 

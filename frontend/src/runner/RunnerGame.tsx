@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { readBestScore, writeBestScore } from '../bridge/storage';
-import { currentMotion, watchMotion, type Motion } from '../chrome/motion';
+import { currentMotion, watchMotion, type Motion } from '../motion/motion';
 import { HudButton } from '../hud';
 import { CrossIcon } from '../hud/icons';
 import {

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { REST_AFTER_MS } from '../../chrome/motion';
+import { REST_AFTER_MS } from '../../motion/motion';
 import { changeLanguage } from '../../i18n/setup';
 import { HomePage } from './HomePage';
 import { TAGLINE_PERIOD_MS } from './homeLogic';

@@ -25,7 +25,7 @@ import {
   ProgressBar,
 } from '../../hud';
 import { settle } from '../../bridge/settle';
-import { useMotion } from '../../chrome/motion';
+import { useMotion } from '../../motion/motion';
 import { useBlockingOperation, useWait } from '../../operation/useBlockingOperation';
 import { useFolderPicker } from '../../operation/useFolderPicker';
 import { RunnerGame } from '../../runner/RunnerGame';

@@ -1,6 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { HudButton, HudDropdown, HudToggle, type HudDropdownOption } from '../../hud';
-import { MOTION_LEVELS, type MotionLevel } from '../../chrome/motion';
+import { MOTION_LEVELS, type MotionLevel } from '../../motion/motion';
 import { isLanguage } from '../../i18n/languages';
 import { changeLanguage } from '../../i18n/setup';
 import { megabytesPerSecond } from '../../i18n/units';

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { GetGPUs, GetGpuPreference, SetGpuPreference } from '../../bridge/app';
 import { getEnvironment } from '../../bridge/shell';
 import { STORAGE_KEYS, readFlag, writeFlag } from '../../bridge/storage';
-import { useMotionSetting, type MotionLevel } from '../../chrome/motion';
+import { useMotionSetting, type MotionLevel } from '../../motion/motion';
 import { changeLanguage } from '../../i18n/setup';
 import { settle } from '../../bridge/settle';
 import { useMountedRef } from '../../operation/useMountedRef';
