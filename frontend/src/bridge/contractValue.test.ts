@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { contractValue, recordOf } from './contractValue';
+import { contractValue } from './contractValue';
 
 describe('a record checked against its contract', () => {
   it.each([
@@ -40,7 +40,7 @@ describe('a record checked against its contract', () => {
     ['a list instead', 'DownloadProgress', [], null],
     ['null', 'DownloadProgress', null, null],
   ] as const)('%s', (_name, record, payload, expected) => {
-    expect(recordOf(record, payload)).toEqual(expected);
+    expect(contractValue(payload, record)).toEqual(expected ?? undefined);
   });
 
   const WINE = { kind: 'wine', path: '/usr/bin/wine', name: 'Wine 9.0' };
@@ -62,7 +62,7 @@ describe('a record checked against its contract', () => {
     ['no list of detected layers', { ...LAYERS, detected: undefined }, null],
     ['a missing problem', { needed: false, choice: '', automatic: '', detected: [] }, null],
   ])('%s', (_name, answer, expected) => {
-    expect(recordOf('CompatibilityLayers', answer)).toEqual(expected);
+    expect(contractValue(answer, 'CompatibilityLayers')).toEqual(expected ?? undefined);
   });
 });
 

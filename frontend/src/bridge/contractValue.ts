@@ -1,6 +1,6 @@
 // Every value that arrives from the back end is checked against the type its generated contract
 // gives it, so a back end and a page that disagree fail loudly instead of drawing nothing.
-import { RECORD_SHAPES, type RecordName, type RecordTypes } from './contract.generated';
+import { RECORD_SHAPES } from './contract.generated';
 import { callService } from './runtime';
 
 interface MemberShape {
@@ -60,11 +60,6 @@ function read(value: unknown, type: string): unknown {
 export function contractValue(value: unknown, type: string): unknown {
   const result = read(value, type);
   return result === NOT_OF_TYPE ? undefined : result;
-}
-
-/** The payload as the record `name`, or null when it is not one. */
-export function recordOf<N extends RecordName>(name: N, value: unknown): RecordTypes[N] | null {
-  return (contractValue(value, name) as RecordTypes[N] | undefined) ?? null;
 }
 
 /**
