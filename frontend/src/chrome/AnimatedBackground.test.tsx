@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MIN_OVERLAY_MS, useBlockingOperation } from '../operation/useBlockingOperation';
 import { AnimatedBackground } from './AnimatedBackground';
 import { DRAW_INTERVAL_MS, FIRST_FRAME_MS, SCENE_EVERY_DRAWINGS, haloAt, setHaloProperties } from './background';
-import { REDUCED_MOTION_QUERY, REST_AFTER_MS, noteInput } from '../motion/motion';
+import { REST_AFTER_MS, noteInput } from '../motion/motion';
+import { stubReducedMotion, type ReducedMotionStub } from '../motion/reducedMotionStub';
 
 // The overlay's operation listens for progress from the back end; here nothing ever comes.
 vi.mock('../bridge/shell', () => ({ subscribeEvent: () => () => {} }));
@@ -13,12 +14,10 @@ let visibility: DocumentVisibilityState = 'visible';
 let focused = true;
 let nextId = 1;
 const pending = new Map<number, FrameRequestCallback>();
-let systemReduced = false;
-const preferenceWatchers = new Set<() => void>();
+let system: ReducedMotionStub;
 
 function setSystemReduced(reduce: boolean) {
-  systemReduced = reduce;
-  act(() => preferenceWatchers.forEach((watcher) => watcher()));
+  act(() => system.change(reduce));
 }
 
 function setVisibility(state: DocumentVisibilityState) {
@@ -42,17 +41,8 @@ beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
   visibility = 'visible';
   focused = true;
-  systemReduced = false;
   pending.clear();
-  preferenceWatchers.clear();
-  vi.stubGlobal('matchMedia', (query: string) => ({
-    media: query,
-    get matches() {
-      return query === REDUCED_MOTION_QUERY && systemReduced;
-    },
-    addEventListener: (_: string, watcher: () => void) => preferenceWatchers.add(watcher),
-    removeEventListener: (_: string, watcher: () => void) => preferenceWatchers.delete(watcher),
-  }));
+  system = stubReducedMotion();
   vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
   vi.spyOn(document, 'hasFocus').mockImplementation(() => focused);
   vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => {
@@ -297,7 +287,7 @@ describe('reduced motion', () => {
     ['the setting is Reduced', false, 'reduced'],
     ['the setting is Off', false, 'off'],
   ])('%s: one still frame is drawn and no refresh asked for', (_, reduce, stored) => {
-    systemReduced = reduce;
+    system.reduced = reduce;
     if (stored) localStorage.setItem('quorvalix.motion', stored);
     const { container } = mount();
     expect(drawings(container)).toBe(1);

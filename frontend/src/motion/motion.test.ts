@@ -1,13 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import {
-  REDUCED_MOTION_QUERY,
-  REST_AFTER_MS,
-  holdLongWork,
-  motionVerdict,
-  parseMotionLevel,
-  setMotionSetting,
-  watchMotion,
-} from './motion';
+import { REST_AFTER_MS, holdLongWork, motionVerdict, parseMotionLevel, setMotionSetting, watchMotion } from './motion';
+import { stubReducedMotion, type ReducedMotionStub } from './reducedMotionStub';
 
 describe('verdict', () => {
   const MINUTE = REST_AFTER_MS;
@@ -48,24 +41,14 @@ describe('verdict', () => {
 });
 
 describe('owner', () => {
-  let systemReduced = false;
-  const preferenceWatchers = new Set<() => void>();
+  let system: ReducedMotionStub;
   const root = document.documentElement;
 
   beforeEach(() => {
     // Cleared before the timers are faked: jsdom tells other windows of a storage change on a timer.
     localStorage.clear();
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
-    systemReduced = false;
-    preferenceWatchers.clear();
-    vi.stubGlobal('matchMedia', (query: string) => ({
-      media: query,
-      get matches() {
-        return query === REDUCED_MOTION_QUERY && systemReduced;
-      },
-      addEventListener: (_: string, watcher: () => void) => preferenceWatchers.add(watcher),
-      removeEventListener: (_: string, watcher: () => void) => preferenceWatchers.delete(watcher),
-    }));
+    system = stubReducedMotion();
   });
 
   afterEach(() => {
@@ -78,10 +61,7 @@ describe('owner', () => {
     const seen: string[] = [];
     const stop = watchMotion((motion) => seen.push(motion.level));
     const level = () => root.dataset.motionLevel;
-    const setSystem = (reduce: boolean) => {
-      systemReduced = reduce;
-      preferenceWatchers.forEach((watcher) => watcher());
-    };
+    const setSystem = (reduce: boolean) => system.change(reduce);
     expect(level()).toBe('full');
     setSystem(true);
     expect(level()).toBe('reduced');
@@ -107,7 +87,7 @@ describe('owner', () => {
     expect(root.dataset.motion).toBeUndefined();
     expect(root.dataset.motionLevel).toBeUndefined();
     expect(vi.getTimerCount()).toBe(0);
-    expect(preferenceWatchers.size).toBe(0);
+    expect(system.watchers()).toBe(0);
     expect(removed.mock.calls.map(([name]) => name).sort()).toEqual(added.mock.calls.map(([name]) => name).sort());
   });
 
