@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "app/bindings.hpp"
 #include "game/options.hpp"
@@ -20,6 +21,16 @@ namespace {
 using namespace quorvalix;
 
 std::string singleQuoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// `values` joined by `separator`, each in single quotes when `quote`.
+std::string joined(const std::vector<std::string>& values, std::string_view separator, bool quote) {
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) text += separator;
+    text += quote ? singleQuoted(values[i]) : values[i];
+  }
+  return text;
+}
 
 // A window that is never shown: binding the runtime service only needs one to exist.
 class NoWindow final : public NativeWindow {
@@ -38,14 +49,7 @@ void writeInterface(std::ostream& out, const RecordContract& record) {
   out << "export interface " << record.name << " {\n";
   for (const RecordContract::Member& member : record.members) {
     out << "  " << member.name << (member.optional ? "?: " : ": ");
-    if (member.oneOf.empty()) {
-      out << member.type;
-    } else {
-      for (std::size_t i = 0; i < member.oneOf.size(); ++i) {
-        out << (i ? " | " : "") << singleQuoted(member.oneOf[i]);
-      }
-    }
-    out << ";\n";
+    out << (member.oneOf.empty() ? member.type : joined(member.oneOf, " | ", true)) << ";\n";
   }
   out << "}\n\n";
 }
@@ -55,13 +59,7 @@ void writeShape(std::ostream& out, const RecordContract& record) {
   for (const RecordContract::Member& member : record.members) {
     out << "    " << member.name << ": { type: " << singleQuoted(member.type);
     if (member.optional) out << ", optional: true";
-    if (!member.oneOf.empty()) {
-      out << ", oneOf: [";
-      for (std::size_t i = 0; i < member.oneOf.size(); ++i) {
-        out << (i ? ", " : "") << singleQuoted(member.oneOf[i]);
-      }
-      out << "]";
-    }
+    if (!member.oneOf.empty()) out << ", oneOf: [" << joined(member.oneOf, ", ", true) << "]";
     out << " },\n";
   }
   out << "  },\n";
@@ -75,18 +73,14 @@ void writeService(std::ostream& out, const OperationTable& table, std::string_vi
   out << "export const " << constant << " = {\n";
   for (const auto& [name, signature] : signatures) {
     out << "  " << name << ": { params: [";
-    for (std::size_t i = 0; i < signature.params.size(); ++i) {
-      out << (i ? ", " : "") << singleQuoted(signature.params[i]);
-    }
+    out << joined(signature.params, ", ", true);
     out << "], result: " << singleQuoted(signature.result) << " },\n";
   }
   out << "} as const;\n\n"
       << "export interface " << typePrefix << "OperationTypes {\n";
   for (const auto& [name, signature] : signatures) {
     out << "  " << name << ": { params: [";
-    for (std::size_t i = 0; i < signature.params.size(); ++i) {
-      out << (i ? ", " : "") << signature.params[i];
-    }
+    out << joined(signature.params, ", ", false);
     out << "]; result: " << signature.result << " };\n";
   }
   out << "}\n\n"

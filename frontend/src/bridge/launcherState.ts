@@ -33,8 +33,8 @@ export const INITIAL_LAUNCHER_INFO: LauncherInfo = {
   launcherOnline: true,
 };
 
-function nonEmpty(value: unknown): string | null {
-  return typeof value === 'string' && value !== '' ? value : null;
+function nonEmpty(value: string): string | null {
+  return value !== '' ? value : null;
 }
 
 export function gameStateFrom(local: Settled<string>, check: Settled<GameVersionCheck>): GameState {
