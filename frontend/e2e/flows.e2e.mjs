@@ -433,10 +433,17 @@ describe('player flows against the local release service', () => {
       await s.navigate('Settings');
       await s.waitForElement('.settings-panel');
       await s.shot('5-settings-general');
+      // Only the settings' own box scrolls: the page around it fits the window (a wheel over the
+      // margins, or keyboard focus on a far row, must not slide the whole page).
+      assert.deepEqual(
+        await s.script(`
+      const main = document.querySelector('main.app-content');
+      return [main.scrollHeight <= main.clientHeight, document.scrollingElement.scrollHeight <= innerHeight];`),
+        [true, true],
+      );
       // The compatibility layer's row, further down: Automatic names the Wine found here.
       await s.waitForElement('.settings-compat-layer', 'Automatic (/usr/bin/wine)');
-      // Scrolled within the settings' own scrolling box only: scrollIntoView would move the window's
-      // frame too, which a player cannot do.
+      // Scrolled within the settings' own scrolling box, as a player's wheel does.
       const scrollSettingsTo = (selector) =>
         s.script(`
       const row = document.querySelector(${JSON.stringify(selector)});
