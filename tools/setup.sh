@@ -12,7 +12,7 @@ packages=(
   # the command line's argument parser, and its manual page made from its --help
   libcli11-dev help2man
   # run under a virtual display, and the end-to-end tests
-  xvfb xauth webkit2gtk-driver x11-utils xdotool imagemagick
+  xvfb xauth webkit2gtk-driver x11-utils xdotool imagemagick xsettingsd
   # fuzzing: clang with libFuzzer and its sanitizer runtimes; the C++ formatter
   clang-14 libclang-rt-14-dev clang-format-14
   # Windows side: type-check of the platform layer, and its unit tests cross-built and run

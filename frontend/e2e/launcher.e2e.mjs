@@ -4,7 +4,8 @@
 //     node frontend/e2e/launcher.e2e.mjs <launcher binary> <artifacts folder>
 //
 // Needs an X display (DISPLAY), /usr/bin/WebKitWebDriver (Debian: webkit2gtk-driver), xprop and
-// xdotool. Leaves the driver's log and a screenshot in the artifacts folder.
+// xdotool; xsettingsd for the system's reduced-motion switch. Leaves the driver's log and a
+// screenshot in the artifacts folder.
 import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
 import fs from 'node:fs';
@@ -23,7 +24,7 @@ const HEIGHT = 720;
 const BACKGROUND = [0x1b, 0x26, 0x36];
 const SIDEBAR = [0x16, 0x17, 0x1b];
 // The whole run, start-up and clean-up included; a wedged driver must never hold CI.
-const OVERALL_LIMIT_MS = 60_000;
+const OVERALL_LIMIT_MS = 200_000; // a minute of it waits for the window to come to rest
 // One check; a command the driver never answers fails its own check, and the rest still run.
 const CHECK_LIMIT = { timeout: 10_000 };
 
@@ -149,6 +150,7 @@ async function startDriver() {
     LANG: 'de_DE.UTF-8',
   };
   registerTestBrowser(started.profile);
+  systemSettings.start(started.profile);
   const driver = spawn(WEBDRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
     detached: true, // a process group of its own, launcher included, to end in one go
     stdio: ['ignore', log, log],
@@ -209,6 +211,45 @@ function callBridge(driver, service, name, args) {
   );
 }
 
+const xdotool = (...args) => run('xdotool', args.map(String), { timeout: 5000 });
+
+async function windowPosition(windowId) {
+  const { stdout } = await run('xdotool', ['getwindowgeometry', windowId], { timeout: 5000 });
+  return stdout
+    .match(/Position: (-?\d+),(-?\d+)/)
+    .slice(1)
+    .map(Number);
+}
+
+/** An XSETTINGS manager for the display, as a desktop runs one: how GTK learns the system's wishes. */
+const systemSettings = {
+  file: null,
+  process: null,
+  start(folder) {
+    this.file = path.join(folder, 'xsettingsd.conf');
+    this.write({ 'Gtk/EnableAnimations': 1 });
+    this.process = spawn('xsettingsd', ['-c', this.file], { stdio: 'ignore' });
+    this.process.on('error', () => (this.process = null));
+  },
+  write(values) {
+    fs.writeFileSync(
+      this.file,
+      Object.entries(values)
+        .map(([key, value]) => `${key} ${value}\n`)
+        .join(''),
+    );
+  },
+  /** Changes the settings live; every GTK program on the display follows. */
+  change(values) {
+    this.write(values);
+    this.process?.kill('SIGHUP');
+  },
+  stop() {
+    this.process?.kill();
+    this.process = null;
+  },
+};
+
 async function xprop(windowId, property) {
   const { stdout } = await run('xprop', ['-id', windowId, property], { timeout: 5000 });
   return stdout;
@@ -230,6 +271,18 @@ async function grabWindow(windowId, file) {
 function pixelAt({ width, channels, pixels }, x, y) {
   const offset = (y * width + x) * channels;
   return [...pixels.subarray(offset, offset + 3)];
+}
+
+/** How many pixels differ between two grabs, within [x0, x1) × [y0, y1) (the whole image unless given). */
+function pixelsChanged(a, b, [x0, y0, x1, y1] = [0, 0, a.width, a.height]) {
+  let count = 0;
+  for (let y = y0; y < y1; y++) {
+    for (let x = x0; x < x1; x++) {
+      const offset = (y * a.width + x) * a.channels;
+      if (a.pixels.compare(b.pixels, offset, offset + 3, offset, offset + 3) !== 0) count++;
+    }
+  }
+  return count;
 }
 
 /** Pixels of the middle band far from the background: the name and the version when painted. */
@@ -292,6 +345,7 @@ describe('launcher window driven by WebKitWebDriver', () => {
         console.error(`launcher.e2e: ${error.message}`);
       } finally {
         await stopDriver();
+        systemSettings.stop();
         if (started.profile) fs.rmSync(started.profile, { recursive: true, force: true });
       }
     },
@@ -423,14 +477,7 @@ describe('launcher window driven by WebKitWebDriver', () => {
 
   test('a press on the drag strip moves the window; text elsewhere does not', CHECK_LIMIT, async () => {
     assert.ok(launcherWindow, 'the launcher window was not found');
-    const where = async () => {
-      const { stdout } = await run('xdotool', ['getwindowgeometry', launcherWindow], { timeout: 5000 });
-      return stdout
-        .match(/Position: (-?\d+),(-?\d+)/)
-        .slice(1)
-        .map(Number);
-    };
-    const xdotool = (...args) => run('xdotool', args.map(String), { timeout: 5000 });
+    const where = () => windowPosition(launcherWindow);
     const dragFrom = async (dx, dy) => {
       const [x, y] = await where();
       await xdotool('mousemove', x + dx, y + dy);
@@ -479,4 +526,83 @@ describe('launcher window driven by WebKitWebDriver', () => {
     );
     assert.ok(standingOut > 500, `${file}: only ${standingOut} pixels stand out from the background`);
   });
+
+  // Over the bottom of the home page, away from the rotating tagline and the buttons: background only.
+  const BACKGROUND_BAND = [100, 540, 900, HEIGHT];
+
+  async function grabTwice(gapMs) {
+    const first = await grabWindow(launcherWindow, path.join(artifacts, 'motion-a.png'));
+    await sleep(gapMs);
+    return [first, await grabWindow(launcherWindow, path.join(artifacts, 'motion-b.png'))];
+  }
+
+  async function motionOfPage() {
+    return driver.executeScript(
+      "return { motion: document.documentElement.dataset.motion, level: document.documentElement.dataset.motionLevel, reduce: matchMedia('(prefers-reduced-motion: reduce)').matches };",
+    );
+  }
+
+  async function waitForMotion(what, check, timeoutMs) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const state = await motionOfPage();
+      if (check(state)) return state;
+      if (Date.now() > deadline) assert.fail(`${what}: still ${JSON.stringify(state)} after ${timeoutMs} ms`);
+      await sleep(250);
+    }
+  }
+
+  async function touchWindow(dx) {
+    const [x, y] = await windowPosition(launcherWindow);
+    await xdotool('windowfocus', '--sync', launcherWindow);
+    await xdotool('mousemove', '--sync', x + 640 + dx, y + 600);
+  }
+
+  test(
+    'left alone for a minute, the focused window stands still; a touch wakes it at once',
+    { timeout: 110_000 },
+    async () => {
+      assert.ok(launcherWindow, 'the launcher window was not found');
+      await touchWindow(0);
+      await waitForMotion('awake after the pointer moved', (state) => state.motion === 'moving', 3000);
+      let [a, b] = await grabTwice(1000);
+      assert.ok(pixelsChanged(a, b) > 0, 'the background moves while the player is there');
+
+      const quietSince = Date.now();
+      await waitForMotion('at rest a minute after the last input', (state) => state.motion === 'still', 80_000);
+      assert.ok(Date.now() - quietSince > 50_000, 'it came to rest long before a minute without input');
+      [a, b] = await grabTwice(2500);
+      assert.equal(pixelsChanged(a, b), 0, 'nothing on the window is drawn at rest');
+
+      await touchWindow(8);
+      await waitForMotion('awake again after a touch', (state) => state.motion === 'moving', 2000);
+      [a, b] = await grabTwice(1000);
+      assert.ok(pixelsChanged(a, b) > 0, 'the background moves again');
+    },
+  );
+
+  test(
+    "the system's reduced-motion switch holds the background still while the player is there",
+    { timeout: 30_000 },
+    async (t) => {
+      if (!systemSettings.process) return t.skip('xsettingsd is not installed');
+      assert.ok(launcherWindow, 'the launcher window was not found');
+      await touchWindow(0);
+      assert.equal((await motionOfPage()).level, 'full');
+      let [a, b] = await grabTwice(1500);
+      assert.ok(pixelsChanged(a, b, BACKGROUND_BAND) > 0, 'the band sees the background move at first');
+      try {
+        systemSettings.change({ 'Gtk/EnableAnimations': 0 });
+        await waitForMotion('reduced motion reported', (state) => state.reduce && state.level === 'reduced', 5000);
+        await touchWindow(8);
+        assert.equal((await motionOfPage()).motion, 'moving', 'awake: the player is there');
+        await sleep(500); // the last frame before the switch has landed
+        [a, b] = await grabTwice(1500);
+        assert.equal(pixelsChanged(a, b, BACKGROUND_BAND), 0, 'the background holds one still frame');
+      } finally {
+        systemSettings.change({ 'Gtk/EnableAnimations': 1 });
+      }
+      await waitForMotion('full motion back', (state) => !state.reduce && state.level === 'full', 5000);
+    },
+  );
 });
