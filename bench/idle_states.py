@@ -14,6 +14,9 @@ tree that proctree.py finds. States, in the order given:
   changelog, settings   the sidebar's page button clicked, window focused
   runner       seven quick clicks on the home page's logo, window focused
   home         the sidebar's home button clicked, window focused
+  rest         home, window focused, then BENCH_REST_S (default 65) seconds without any input: the
+               launcher stands still a minute after the player's last input
+  motion-off   Settings' Motion set to Off (three clicks), then home, window focused
 
 Window positions of the sidebar buttons and the logo are those of the 1280 x 720 launcher page.
 """
@@ -31,6 +34,10 @@ STATE_SETTLE_S = float(os.environ.get("BENCH_STATE_SETTLE_S", "2"))
 # Page coordinates inside the window.
 BUTTONS = {"home": (40, 132), "changelog": (40, 204), "settings": (40, 276)}
 LOGO = (680, 300)
+# Settings, General tab: the Motion drop-down and its "Off" item once open.
+MOTION_DROPDOWN = (880, 377)
+MOTION_OFF = (812, 500)
+REST_S = float(os.environ.get("BENCH_REST_S", "65"))
 
 
 def xdotool(*args):
@@ -129,6 +136,16 @@ def main():
         elif state == "runner":
             stand_in.close()
             click(LOGO, times=7)
+        elif state == "rest":
+            stand_in.close()
+            xdotool("key", "Escape")  # leaves the runner if it is open
+            click(BUTTONS["home"])
+            time.sleep(REST_S)
+        elif state == "motion-off":
+            stand_in.close()
+            for point in (BUTTONS["settings"], MOTION_DROPDOWN, MOTION_OFF, BUTTONS["home"]):
+                click(point)
+                time.sleep(0.5)
         else:
             results[state] = None
             continue

@@ -163,7 +163,7 @@ print("RSS %.0f MiB, PSS %.0f MiB, %s processes" % (s["rss_kib"] / 1024, s["pss_
 # One unmeasured start of each first, so neither side pays alone for filling the page cache.
 # Idle states: bare Xvfb has no window manager, so "hidden" unmaps the window; the runs under
 # openbox minimise it instead, and check that focus and visibility reach the page there too.
-bare_states=(focused hidden unfocused changelog settings home runner)
+bare_states=(focused hidden unfocused changelog settings home runner rest motion-off)
 setting=bare
 say "warm-up (not counted)"
 measure launcher warm-up

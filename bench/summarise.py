@@ -9,8 +9,11 @@ TARGETS = {"paint_ms": 0.70, "rss_kib": 0.45, "pss_kib": 0.60}
 FLOOD_EVENTS_MS = 150
 FLOOD_FRAME_GAP_MS = 100
 # Idle CPU of the launcher's tree, % of one core: absolute limits per state.
-IDLE_LIMITS = {"focused": 10.0, "hidden": 1.0, "minimised": 1.0, "unfocused": 2.0}
-IDLE_ORDER = ("focused", "hidden", "minimised", "unfocused", "changelog", "settings", "home", "runner")
+# At rest (a minute after the last input) and with Motion set to Off, the window stands still.
+IDLE_LIMITS = {"focused": 10.0, "hidden": 1.0, "minimised": 1.0, "unfocused": 2.0,
+               "rest": 1.0, "motion-off": 1.0}
+IDLE_ORDER = ("focused", "hidden", "minimised", "unfocused", "changelog", "settings", "home", "runner",
+              "rest", "motion-off")
 
 
 def median(values):
