@@ -8,7 +8,9 @@ import { LauncherUpdatePrompt } from '../update/LauncherUpdatePrompt';
 import { AnimatedBackground } from './AnimatedBackground';
 import { setHaloProperties } from './background';
 import { ownMotion } from '../motion/motion';
-import type { PageName } from './pages';
+import { PadHint } from '../pad/PadHint';
+import { ownPadNavigation } from '../pad/padNavigation';
+import { PAGE_ORDER, type PageName } from './pages';
 import { Sidebar } from './Sidebar';
 import { WindowControls, dragArea } from './WindowControls';
 import '../pages/pages.css';
@@ -33,6 +35,20 @@ export function AppRoot() {
   // first paint, whichever animations happen to be on screen.
   useLayoutEffect(() => ownMotion(), []);
 
+  // A pad (or the arrow keys) moves the focus; Start goes home and the shoulders step through the
+  // sidebar's pages.
+  useEffect(
+    () =>
+      ownPadNavigation({
+        goHome: () => setPage('home'),
+        switchPage: (step) =>
+          setPage(
+            (current) => PAGE_ORDER[(PAGE_ORDER.indexOf(current) + step + PAGE_ORDER.length) % PAGE_ORDER.length],
+          ),
+      }),
+    [],
+  );
+
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'F5') return;
@@ -48,6 +64,7 @@ export function AppRoot() {
       <div id="app">
         <div className="drag-region" style={dragArea} />
         <div className="titlebar-status">
+          <PadHint />
           <LauncherUpdatePrompt />
           <PresenceCounter />
           <WindowControls />

@@ -8,13 +8,13 @@ import { HudButton } from '../hud/HudButton';
 import { HudTooltip } from '../hud/HudTooltip';
 import appIcon from '../assets/app-icon.svg';
 import { AstronautIcon, BrandIcon } from './icons';
-import type { PageName } from './pages';
+import { PAGE_ORDER, type PageName } from './pages';
 
-const PAGES: Array<{ page: PageName; icon: ReactNode }> = [
-  { page: 'home', icon: <AstronautIcon size={22} /> },
-  { page: 'changelog', icon: <ScrollText size={22} aria-hidden="true" /> },
-  { page: 'settings', icon: <Settings size={22} aria-hidden="true" /> },
-];
+const PAGE_ICONS: Record<PageName, ReactNode> = {
+  home: <AstronautIcon size={22} />,
+  changelog: <ScrollText size={22} aria-hidden="true" />,
+  settings: <Settings size={22} aria-hidden="true" />,
+};
 
 const BRANDS: Record<SocialKey, SimpleIcon> = {
   discord: siDiscord,
@@ -35,13 +35,13 @@ export function Sidebar({ activePage, onNavigate }: SidebarProps) {
     <nav className="sidebar">
       <img className="sidebar-logo" src={appIcon} alt="Quorvalix Launcher" width={50} height={50} draggable={false} />
       <div className="sidebar-nav">
-        {PAGES.map(({ page, icon }) => (
+        {PAGE_ORDER.map((page) => (
           <div key={page} className="sidebar-icon-wrap">
             <HudTooltip text={t(`sidebar.${page}`)} placement="right">
               <HudButton
                 variant="select"
                 iconOnly
-                icon={icon}
+                icon={PAGE_ICONS[page]}
                 selected={activePage === page}
                 aria-label={t(`sidebar.${page}`)}
                 onClick={() => {

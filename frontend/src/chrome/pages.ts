@@ -1,1 +1,4 @@
-export type PageName = 'home' | 'changelog' | 'settings';
+/** The sidebar's pages, top to bottom. */
+export const PAGE_ORDER = ['home', 'changelog', 'settings'] as const;
+
+export type PageName = (typeof PAGE_ORDER)[number];

@@ -40,6 +40,11 @@ export const en = {
     tiktok: 'TikTok',
     googledrive: 'Google Drive',
   },
+  pad: {
+    hint: 'Controller',
+    select: 'Select',
+    back: 'Back',
+  },
   home: {
     gameVersionLabel: 'Game version:',
     notInstalled: 'Not installed',

@@ -42,6 +42,11 @@ export const fr: Catalogue = {
     tiktok: 'TikTok',
     googledrive: 'Google Drive',
   },
+  pad: {
+    hint: 'Manette',
+    select: 'Sélectionner',
+    back: 'Retour',
+  },
   home: {
     gameVersionLabel: 'Version du jeu :',
     notInstalled: 'Non installé',

@@ -42,6 +42,11 @@ export const it: Catalogue = {
     tiktok: 'TikTok',
     googledrive: 'Google Drive',
   },
+  pad: {
+    hint: 'Controller',
+    select: 'Seleziona',
+    back: 'Indietro',
+  },
   home: {
     gameVersionLabel: 'Versione del gioco:',
     notInstalled: 'Non installato',

@@ -260,7 +260,7 @@ export function HomePage() {
         )
       )}
 
-      <div className="home-actions">
+      <div className="home-actions" data-focus-start>
         {actions.update &&
           (size === null ? (
             updateButton
