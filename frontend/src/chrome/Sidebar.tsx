@@ -44,6 +44,7 @@ export function Sidebar({ activePage, onNavigate }: SidebarProps) {
                 icon={PAGE_ICONS[page]}
                 selected={activePage === page}
                 aria-label={t(`sidebar.${page}`)}
+                aria-current={activePage === page ? 'page' : undefined}
                 onClick={() => {
                   if (page !== activePage) onNavigate(page);
                 }}

@@ -74,17 +74,22 @@ describe('moving the focus', () => {
     }
   });
 
-  it('stays put at an edge, and a first press with nothing focused lands where the page says to start', () => {
+  it('stays put at an edge, and a first press with nothing focused lands where the page says to start, else on the current page', () => {
     const c = layout();
     c.home.focus();
     expect(moveFocus('up')).toBe(false);
     expect(document.activeElement).toBe(c.home);
 
+    c.home.blur();
+    c.settings.setAttribute('aria-current', 'page');
+    expect(moveFocus('down')).toBe(true);
+    expect(document.activeElement).toBe(c.settings);
+
     const start = document.createElement('div');
     start.dataset.focusStart = '';
     document.body.append(start);
     start.append(c.menu, c.play);
-    c.home.blur();
+    c.settings.blur();
     expect(moveFocus('left')).toBe(true);
     expect(document.activeElement).toBe(c.menu);
   });

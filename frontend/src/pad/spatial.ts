@@ -100,7 +100,7 @@ export function focusWithRing(element: HTMLElement): void {
 /**
  * Moves the focus one control `direction`. With nothing focused in reach, the first press only
  * shows where the focus is: on the first control of the part marked as where to start (a page's
- * main actions), else the first one in reach.
+ * main actions), else on the current page's button, else on the first control in reach.
  * Returns whether the focus moved.
  */
 export function moveFocus(direction: Direction): boolean {
@@ -110,7 +110,10 @@ export function moveFocus(direction: Direction): boolean {
   const inReach = current instanceof HTMLElement && current !== document.body && scope.contains(current);
   const target = inReach
     ? nextInDirection(current, direction, candidates)
-    : (candidates.find((element) => element.closest('[data-focus-start]')) ?? candidates[0] ?? null);
+    : (candidates.find((element) => element.closest('[data-focus-start]')) ??
+      candidates.find((element) => element.getAttribute('aria-current') === 'page') ??
+      candidates[0] ??
+      null);
   if (!target) return false;
   focusWithRing(target);
   return true;
