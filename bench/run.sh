@@ -2,7 +2,8 @@
 # Measures the launcher against Debian's Chromium showing the same built page, in one run under one
 # Xvfb: cold start to first paint of the home page, memory of the whole process tree, idle CPU in
 # the states a player leaves the launcher in (focused, hidden or minimised, behind the game's
-# window; other pages), and the shell harness's event flood. Prints a table of medians and ratios
+# window; other pages; at rest; Motion Off), the shell harness's event flood, and how soon a
+# controller press moves the focus. Prints a table of medians and ratios
 # (launcher / Chromium). It reports; it never fails on a figure. See bench/README.md.
 #
 # Environment: BENCH_RUNS (default 5) runs per program; BENCH_WM_RUNS (default 2) launcher runs
@@ -203,6 +204,12 @@ print(json.dumps({"kind": "flood", "run": run, "exit": status, "ok": report.get(
 PY
   say "harness $i: exit $status, $(tail -n 1 "$results")"
 done
+
+# A controller press to the focus moving, measured in the page (50 presses).
+# It drives the window through WebKitWebDriver with a fresh profile of its own.
+pad=$(timeout 180 node "$bench/pad_latency.mjs" "$launcher" 50 2>"$out/pad.stderr.log" | tail -n 1)
+[[ $pad == \{* ]] && echo "{\"kind\": \"pad\", ${pad#\{}" >>"$results"
+say "pad: ${pad:-no result}"
 
 # Other work on the machine (builds, test runs) moves every timing; say how busy it was.
 { echo "load average at start: $load_start"; echo "load average at end:   $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -8,6 +8,7 @@ import sys
 TARGETS = {"paint_ms": 0.70, "rss_kib": 0.45, "pss_kib": 0.60}
 FLOOD_EVENTS_MS = 150
 FLOOD_FRAME_GAP_MS = 100
+PAD_FOCUS_MS = 100
 # Idle CPU of the launcher's tree, % of one core: absolute limits per state.
 # At rest (a minute after the last input) and with Motion set to Off, the window stands still.
 IDLE_LIMITS = {"focused": 10.0, "hidden": 1.0, "minimised": 1.0, "unfocused": 2.0,
@@ -89,6 +90,14 @@ def main():
     lines.append(f"{'longest frame gap, worst run (ms)':<34}{fmt(worst_gap):>12}{'':>12}{'':>8}"
                  f"{'<= 100':>9}  " + ("n/a" if worst_gap is None else
                                        "met" if worst_gap <= FLOOD_FRAME_GAP_MS else "over"))
+    pad = next((r for r in rows if r["kind"] == "pad"), None)
+    if pad:
+        median_ms = pad.get("median_ms")
+        lines.append(f"{'pad press to focus, median (ms)':<34}{fmt(median_ms, 1):>12}{'':>12}{'':>8}"
+                     f"{'<= 100':>9}  " + ("n/a" if median_ms is None else
+                                           "met" if median_ms <= PAD_FOCUS_MS else "MISSED")
+                     + f"  (p90 {fmt(pad.get('p90_ms'), 1)}, max {fmt(pad.get('max_ms'), 1)},"
+                     f" {pad.get('missed')} of {pad.get('presses')} presses missed)")
     lines.append("")
     lines.append(f"runs: {len(starts['launcher'])} launcher, {len(starts['chromium'])} Chromium "
                  f"(alternating, after one unmeasured warm-up each); harness {passed}/{len(flood)} "
