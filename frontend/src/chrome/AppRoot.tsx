@@ -8,6 +8,7 @@ import { LauncherUpdatePrompt } from '../update/LauncherUpdatePrompt';
 import { AnimatedBackground } from './AnimatedBackground';
 import { setHaloProperties } from './background';
 import { ownMotion } from '../motion/motion';
+import { LongWorkLiveRegion } from '../operation/LongWorkLiveRegion';
 import type { PageName } from './pages';
 import { Sidebar } from './Sidebar';
 import { WindowControls, dragArea } from './WindowControls';
@@ -64,6 +65,7 @@ export function AppRoot() {
           </main>
         </div>
       </div>
+      <LongWorkLiveRegion />
     </LauncherStateProvider>
   );
 }
