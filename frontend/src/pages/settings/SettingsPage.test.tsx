@@ -134,7 +134,7 @@ async function mount(tab?: 'Game' | 'About') {
 }
 
 const slider = () => screen.getByRole('slider', { name: 'Volume' });
-const resolution = () => screen.getByRole('button', { name: 'Resolution' });
+const resolution = () => screen.getByRole('button', { name: /^Resolution / });
 const autoSave = () => screen.getByRole('switch', { name: 'Auto-save' });
 const uninstallButton = () => screen.getByRole('button', { name: 'Uninstall' });
 const gameReset = () => screen.getByRole('button', { name: 'Reset' });
@@ -241,12 +241,12 @@ describe('general tab', () => {
       false,
       false,
     ]);
-    expect(screen.getByRole('button', { name: 'Langue' })).toHaveTextContent('Français');
+    expect(screen.getByRole('button', { name: 'Langue Français' })).toHaveTextContent('Français');
   });
 
   it('changes the interface language from the list', async () => {
     await mount();
-    expect(screen.getByRole('button', { name: 'Language' })).toHaveTextContent('English');
+    expect(screen.getByRole('button', { name: 'Language English' })).toHaveTextContent('English');
     fireEvent.click(screen.getByRole('option', { name: 'Italiano' }));
     await flush();
     expect(i18next.language).toBe('it');
@@ -255,7 +255,7 @@ describe('general tab', () => {
 });
 
 describe('general tab: motion', () => {
-  const motionRow = () => screen.getByRole('button', { name: 'Motion' });
+  const motionRow = () => screen.getByRole('button', { name: /^Motion / });
   const level = () => document.documentElement.dataset.motionLevel;
 
   afterEach(() => vi.unstubAllGlobals());
@@ -307,7 +307,7 @@ describe('general tab: motion', () => {
 });
 
 describe('general tab: compatibility layer', () => {
-  const trigger = () => screen.getByRole('button', { name: 'Compatibility layer' });
+  const trigger = () => screen.getByRole('button', { name: /^Compatibility layer / });
   const choices = () =>
     within(screen.getByRole('listbox', { name: 'Compatibility layer' }))
       .getAllByRole('option')
