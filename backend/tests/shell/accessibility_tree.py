@@ -11,9 +11,10 @@ WebKit's web process appears inside the launcher's own frame. Checks Home's titl
 buttons, then presses Settings through AT-SPI's action, as a screen reader would, and checks the
 settings controls of the General and Game tabs with their names, roles, states and values.
 
-Home's action area and rotating tagline are left out: in WebKitGTK 2.50 they drop out of the
-exposed tree once the tagline has changed (read before its first change, the Download button is
-there), so what a read finds there depends on when it comes.
+Home's main action is left out: it depends on the feed, kept out of reach so that this test needs
+no release service and no fixed port. (With the service up, Download is there as a push button;
+offline, WebKitGTK 2.50 gives the notice that replaces it, and the tagline, as sections without
+text, so they are not checked.)
 """
 import os
 import shutil
@@ -87,11 +88,13 @@ def settle(seconds):
             time.sleep(0.01)
 
 
-def wait_for(what, check, deadline):
+def wait_for(what, check, deadline, process):
     while True:
         found = check()
         if found:
             return found
+        if process.poll() is not None:
+            raise AssertionError(f"no {what}: the launcher ended with status {process.returncode}")
         if time.monotonic() > deadline:
             raise AssertionError(f"no {what} within the time limit")
         settle(0.2)
@@ -169,11 +172,11 @@ def run(launcher, checks):
         with open(f"{home}/launcher.log", "w") as log:
             window = subprocess.Popen([launcher], env=env, stdout=log, stderr=subprocess.STDOUT)
 
-        app = wait_for("launcher on the AT-SPI bus", application, deadline)
-        frame = wait_for("launcher frame", lambda: find(app, "frame", WINDOW), deadline)
+        app = wait_for("launcher on the AT-SPI bus", application, deadline, window)
+        frame = wait_for("launcher frame", lambda: find(app, "frame", WINDOW), deadline, window)
         # The page's own nodes come from the web process and are plugged in under the frame.
-        page = wait_for("page in the frame", lambda: find(frame, "document web", WINDOW), deadline)
-        wait_for("page's title bar", lambda: find(page, "push button", "Minimise"), deadline)
+        page = wait_for("page in the frame", lambda: find(frame, "document web", WINDOW), deadline, window)
+        wait_for("page's title bar", lambda: find(page, "push button", "Minimise"), deadline, window)
 
         print("-- Home")
         checks.control(page, "push button", "Minimise", want=("focusable", "sensitive"))
@@ -193,7 +196,7 @@ def run(launcher, checks):
 
         print("-- Settings, pressed through AT-SPI")
         press(settings)
-        tabs = wait_for("settings tabs", lambda: find(page, "page tab list"), deadline)
+        tabs = wait_for("settings tabs", lambda: find(page, "page tab list"), deadline, window)
         checks.control(page, "toggle button", "Settings", want=("pressed",))
         checks.control(page, "heading", "Settings")
         checks.control(tabs, "page tab", "General", want=("focusable", "selected"))
@@ -211,7 +214,7 @@ def run(launcher, checks):
         if game_tab is None:
             return
         press(game_tab)
-        game = wait_for("Game tab panel", lambda: find(page, "scroll pane", "Game"), deadline)
+        game = wait_for("Game tab panel", lambda: find(page, "scroll pane", "Game"), deadline, window)
         checks.control(tabs, "page tab", "Game", want=("selected",))
         # Not installed: the game's options are shown but cannot be changed.
         checks.control(game, "combo box", "Resolution 640x480", refuse=("sensitive",))
