@@ -260,9 +260,13 @@ describe('accessibility of the real window (axe-core)', () => {
     );
     found.push(...(await check(s, 'progress overlay')));
     assert.ok(await s.find('.home-download-overlay'), 'the overlay was still up when checked');
+    // The app root's live region tells the work, not the overlay's percent at every step.
+    const live = () => s.script("return document.querySelector('.long-work-live').textContent;");
+    assert.match(await live(), /^Downloading the game: \d+%$/);
     service.setThrottle(0);
     await s.waitForGone('.home-download-overlay', null, 60_000);
     await s.waitForElement('.hud-game-version-text', 'Game version: 1.1.0');
+    assert.equal(await live(), 'The game is installed.');
     noNewFindings(found);
   });
 
