@@ -13,6 +13,8 @@ packages=(
   libcli11-dev help2man
   # run under a virtual display, and the end-to-end tests
   xvfb xauth webkit2gtk-driver x11-utils xdotool imagemagick xsettingsd
+  # the accessibility tree read over AT-SPI: its bus, a private session bus, Debian's Python bindings
+  at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0
   # fuzzing: clang with libFuzzer and its sanitizer runtimes; the C++ formatter
   clang-14 libclang-rt-14-dev clang-format-14
   # Windows side: type-check of the platform layer, and its unit tests cross-built and run

@@ -66,9 +66,9 @@ describe('frame', () => {
 
   it('minimises and quits through the shell', async () => {
     await mount();
-    fireEvent.click(screen.getByRole('button', { name: 'Réduire' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Minimise' }));
     expect(shell.minimiseWindow).toHaveBeenCalledTimes(1);
-    fireEvent.click(screen.getByRole('button', { name: 'Fermer' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     expect(shell.quitApp).toHaveBeenCalledTimes(1);
   });
 

@@ -8,6 +8,7 @@ import { LauncherUpdatePrompt } from '../update/LauncherUpdatePrompt';
 import { AnimatedBackground } from './AnimatedBackground';
 import { setHaloProperties } from './background';
 import { ownMotion } from '../motion/motion';
+import { LongWorkLiveRegion } from '../operation/LongWorkLiveRegion';
 import { PadHint } from '../pad/PadHint';
 import { ownPadNavigation } from '../pad/padNavigation';
 import { PAGE_ORDER, type PageName } from './pages';
@@ -81,6 +82,7 @@ export function AppRoot() {
           </main>
         </div>
       </div>
+      <LongWorkLiveRegion />
     </LauncherStateProvider>
   );
 }

@@ -5,8 +5,12 @@ import './HudBlockingOverlay.css';
 export interface HudBlockingOverlayProps {
   /** Names the overlay `<name>-overlay` and its box `<name>-box`. */
   name: string;
-  /** "status" while something runs, "alert" for an error the player must read. */
-  boxRole?: 'status' | 'alert';
+  /**
+   * "progress" while something runs: no live region of its own, since the progress changes many
+   * times a second and the page's one live region says it at a pace a listener can follow;
+   * "alert" for an error the player must read, said at once.
+   */
+  boxRole?: 'progress' | 'alert';
   /**
    * Hold the keyboard too: a key reaches only the focused control inside the box and goes no
    * further (Tab moves among the box's controls); everything else, the page's and the window's
@@ -23,7 +27,12 @@ const FOCUSABLE =
  * A box in the middle of a dark layer over the whole window, above the title bar. It is drawn into
  * the document body: a page's own stacking level would otherwise keep it under the title bar.
  */
-export function HudBlockingOverlay({ name, boxRole = 'status', blockKeys = false, children }: HudBlockingOverlayProps) {
+export function HudBlockingOverlay({
+  name,
+  boxRole = 'progress',
+  blockKeys = false,
+  children,
+}: HudBlockingOverlayProps) {
   const box = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -64,7 +73,11 @@ export function HudBlockingOverlay({ name, boxRole = 'status', blockKeys = false
 
   return createPortal(
     <div className={`hud-blocking-overlay ${name}-overlay`} role="presentation">
-      <div ref={box} className={`hud-blocking-overlay__box ${name}-box`} role={boxRole}>
+      <div
+        ref={box}
+        className={`hud-blocking-overlay__box ${name}-box`}
+        role={boxRole === 'alert' ? 'alert' : undefined}
+      >
         {children}
       </div>
     </div>,

@@ -10,10 +10,10 @@ const options = [
 
 it('shows the matching option, or the first with nothing selected when none matches', () => {
   const view = render(<HudDropdown options={options} value="en" />);
-  expect(screen.getByRole('button', { name: 'Sélection' })).toHaveTextContent('English');
+  expect(screen.getByRole('button', { name: 'Sélection English' })).toHaveTextContent('English');
   expect(screen.getByRole('option', { name: 'English', hidden: true })).toHaveClass('is-selected');
   view.rerender(<HudDropdown options={options} value="de" />);
-  expect(screen.getByRole('button', { name: 'Sélection' })).toHaveTextContent('Français');
+  expect(screen.getByRole('button', { name: 'Sélection Français' })).toHaveTextContent('Français');
   expect(
     screen.getAllByRole('option', { hidden: true }).filter((option) => option.getAttribute('aria-selected') === 'true'),
   ).toEqual([]);
@@ -22,7 +22,8 @@ it('shows the matching option, or the first with nothing selected when none matc
 it('opens from the trigger, reports a choice and closes; keeps no value of its own', () => {
   const onChange = vi.fn();
   const { container } = render(<HudDropdown options={options} value="fr" onChange={onChange} ariaLabel="Language" />);
-  const trigger = screen.getByRole('button', { name: 'Language' });
+  // The field's name, then the value it shows.
+  const trigger = screen.getByRole('button', { name: 'Language Français' });
   expect(trigger).toHaveAttribute('aria-haspopup', 'listbox');
   fireEvent.click(trigger);
   expect(container.firstElementChild).toHaveClass('hud-dropdown', 'is-open');
@@ -41,10 +42,10 @@ it('closes on an outside click and on Escape', () => {
     </>,
   );
   const root = container.querySelector('.hud-dropdown')!;
-  fireEvent.click(screen.getByRole('button', { name: 'Sélection' }));
+  fireEvent.click(screen.getByRole('button', { name: 'Sélection Français' }));
   fireEvent.click(screen.getByText('elsewhere'));
   expect(root).not.toHaveClass('is-open');
-  fireEvent.click(screen.getByRole('button', { name: 'Sélection' }));
+  fireEvent.click(screen.getByRole('button', { name: 'Sélection Français' }));
   fireEvent.keyDown(document, { key: 'Escape' });
   expect(root).not.toHaveClass('is-open');
 });
@@ -52,7 +53,7 @@ it('closes on an outside click and on Escape', () => {
 it('disabled: marked and cannot open', () => {
   const { container } = render(<HudDropdown options={options} value="fr" disabled />);
   expect(container.firstElementChild).toHaveClass('is-disabled');
-  expect(screen.getByRole('button', { name: 'Sélection' })).toBeDisabled();
+  expect(screen.getByRole('button', { name: 'Sélection Français' })).toBeDisabled();
 });
 
 it('removes its document listeners when removed', () => {

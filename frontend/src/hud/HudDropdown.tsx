@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useId, useRef, useState } from 'react';
 import { cx } from './classNames';
 import { ChevronDownIcon } from './icons';
 import { useDismiss } from './useDismiss';
@@ -19,6 +19,7 @@ export interface HudDropdownProps {
 
 export function HudDropdown({ options, value, onChange, ariaLabel = 'Sélection', disabled = false }: HudDropdownProps) {
   const [open, setOpen] = useState(false);
+  const ids = useId();
   const root = useRef<HTMLDivElement>(null);
   const close = useCallback(() => setOpen(false), []);
   useDismiss(root, close);
@@ -33,7 +34,8 @@ export function HudDropdown({ options, value, onChange, ariaLabel = 'Sélection'
         className="hud-dropdown__trigger"
         aria-haspopup="listbox"
         aria-expanded={open}
-        aria-label={ariaLabel}
+        // Named by the field and the value it shows, so the words a player sees are in its name.
+        aria-labelledby={`${ids}-name ${ids}-value`}
         disabled={disabled}
         onClick={(event) => {
           // The opening click must not reach the document's outside-click watcher.
@@ -41,9 +43,14 @@ export function HudDropdown({ options, value, onChange, ariaLabel = 'Sélection'
           setOpen((current) => !current);
         }}
       >
-        <span className="hud-dropdown__label">{shown?.label}</span>
+        <span id={`${ids}-value`} className="hud-dropdown__label">
+          {shown?.label}
+        </span>
         <ChevronDownIcon size={14} className="hud-dropdown__chevron" />
       </button>
+      <span id={`${ids}-name`} hidden>
+        {ariaLabel}
+      </span>
       <div className="hud-dropdown__list" role="listbox" aria-label={ariaLabel}>
         {options.map((option) => {
           const selected = match !== undefined && option.value === match.value;

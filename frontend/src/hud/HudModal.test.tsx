@@ -70,7 +70,7 @@ describe('close dialog', () => {
     expect(dialog).toHaveClass('hud-modal', 'hud-modal--wide');
     expect(dialog.querySelector('.hud-modal__body')).toHaveClass('hud-modal__body--with-close');
     expect(dialog.querySelector('.hud-modal__actions')).toBeNull();
-    fireEvent.click(screen.getByRole('button', { name: 'Fermer' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     fireEvent.keyDown(document, { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(2);
   });

@@ -1,5 +1,6 @@
 import { useEffect, useId, useRef, type MouseEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { useTranslation } from 'react-i18next';
 import { cx } from './classNames';
 import { HudButton, type HudButtonVariant } from './HudButton';
 import { HudCaptionBar } from './HudCaptionBar';
@@ -35,6 +36,7 @@ const TITLE_ID = 'hud-modal-title';
 
 export function HudModal(props: HudModalProps) {
   const { open, eyebrow, title, children, size = 'default' } = props;
+  const { t } = useTranslation();
   const isClose = props.variant === 'close';
   const dismiss = isClose ? props.onClose : props.onCancel;
   // Read through a ref so a new callback each render does not re-register the key listener.
@@ -78,7 +80,7 @@ export function HudModal(props: HudModalProps) {
           <button
             type="button"
             className="hud-icon-btn hud-modal__close"
-            aria-label="Fermer"
+            aria-label={t('labels.closeDialog')}
             onClick={() => props.onClose?.()}
           >
             <CrossIcon size={14} />

@@ -16,7 +16,7 @@ it('shows the full path as its title and browses through the button', () => {
   const text = container.querySelector('.hud-path__text')!;
   expect(text).toHaveTextContent(path);
   expect(text).toHaveAttribute('title', path);
-  fireEvent.click(screen.getByRole('button', { name: 'Parcourir pour sélectionner un dossier' }));
+  fireEvent.click(screen.getByRole('button', { name: 'Choose a folder' }));
   expect(onBrowse).toHaveBeenCalledTimes(1);
 });
 

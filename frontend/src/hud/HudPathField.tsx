@@ -1,3 +1,4 @@
+import { useTranslation } from 'react-i18next';
 import { cx } from './classNames';
 import { FolderIcon } from './icons';
 import './HudPathField.css';
@@ -7,6 +8,7 @@ export interface HudPathFieldProps {
   placeholder?: string;
   onBrowse?: () => void;
   disabled?: boolean;
+  /** Names the browse button; the catalogue's words by default. */
   ariaLabel?: string;
 }
 
@@ -15,8 +17,9 @@ export function HudPathField({
   placeholder = 'Aucun dossier sélectionné',
   onBrowse,
   disabled = false,
-  ariaLabel = 'Parcourir pour sélectionner un dossier',
+  ariaLabel,
 }: HudPathFieldProps) {
+  const { t } = useTranslation();
   return (
     <div className={cx('hud-path', disabled && 'is-disabled')}>
       <div className="hud-path__value">
@@ -33,7 +36,7 @@ export function HudPathField({
         <button
           type="button"
           className="hud-path__browse"
-          aria-label={ariaLabel}
+          aria-label={ariaLabel ?? t('labels.browseFolder')}
           disabled={disabled}
           onClick={onBrowse}
         >

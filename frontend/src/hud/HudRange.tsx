@@ -44,6 +44,7 @@ export function HudRange({
           value={value}
           disabled={disabled}
           aria-label={label}
+          aria-valuetext={`${value}${unit}`}
           onChange={(event) => {
             const next = Number(event.target.value);
             setValue(next);

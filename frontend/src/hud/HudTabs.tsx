@@ -1,4 +1,4 @@
-import { useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useId, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { cx } from './classNames';
 import './HudTabs.css';
 
@@ -18,6 +18,7 @@ export interface HudTabsProps {
 
 export function HudTabs({ tabs, defaultTabId, activeId, onChange, className }: HudTabsProps) {
   const [ownId, setOwnId] = useState<string | undefined>(defaultTabId ?? tabs[0]?.id);
+  const ids = useId();
   const controlled = activeId !== undefined;
   const currentId = controlled ? activeId : ownId;
   const activeIndex = tabs.findIndex((tab) => tab.id === currentId);
@@ -50,7 +51,9 @@ export function HudTabs({ tabs, defaultTabId, activeId, onChange, className }: H
               key={tab.id}
               type="button"
               role="tab"
+              id={`${ids}-tab-${index}`}
               aria-selected={selected}
+              aria-controls={selected ? `${ids}-panel` : undefined}
               tabIndex={selected ? 0 : -1}
               className={cx('hud-tabs__tab', selected && 'is-selected')}
               onClick={() => choose(tab.id)}
@@ -61,7 +64,12 @@ export function HudTabs({ tabs, defaultTabId, activeId, onChange, className }: H
           );
         })}
       </div>
-      <div className="hud-tabs__panel" role="tabpanel">
+      <div
+        className="hud-tabs__panel"
+        role="tabpanel"
+        id={`${ids}-panel`}
+        aria-labelledby={activeIndex >= 0 ? `${ids}-tab-${activeIndex}` : undefined}
+      >
         {shown?.content}
       </div>
     </div>

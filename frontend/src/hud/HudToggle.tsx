@@ -22,6 +22,7 @@ export function HudToggle({ defaultChecked = false, checked, onLabel, offLabel, 
       <input
         {...rest}
         type="checkbox"
+        role="switch"
         className="hud-toggle__input"
         checked={on}
         onChange={(event) => {

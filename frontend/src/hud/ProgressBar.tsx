@@ -1,3 +1,4 @@
+import { useId } from 'react';
 import './ProgressBar.css';
 
 export interface ProgressBarProps {
@@ -13,10 +14,18 @@ export function clampPercent(value: number): number {
 
 export function ProgressBar({ label = 'PROGRESS', value = 0 }: ProgressBarProps) {
   const percent = clampPercent(value);
+  const labelId = useId();
   return (
-    <div className="hud-progress">
+    <div
+      className="hud-progress"
+      role="progressbar"
+      aria-labelledby={labelId}
+      aria-valuemin={0}
+      aria-valuemax={100}
+      aria-valuenow={percent}
+    >
       <div className="hud-progress__head">
-        <span>{label}</span>
+        <span id={labelId}>{label}</span>
         <span className="hud-progress__value">{percent}%</span>
       </div>
       <div className="hud-progress__track">

@@ -54,7 +54,17 @@ describe('catalogue', () => {
     expect(placeholders(fr)).toEqual(english);
     expect(placeholders(italian)).toEqual(english);
     expect(new Set(Object.values(english).flat())).toEqual(
-      new Set(['{{count}}', '{{version}}', '{{path}}', '{{error}}', '{{download}}', '{{needed}}']),
+      new Set([
+        '{{count}}',
+        '{{version}}',
+        '{{path}}',
+        '{{error}}',
+        '{{download}}',
+        '{{needed}}',
+        '{{step}}',
+        '{{percent}}',
+        '{{result}}',
+      ]),
     );
   });
 });

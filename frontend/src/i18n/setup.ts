@@ -45,6 +45,12 @@ export async function initLocalisation(preferred: readonly string[], instance: i
   // Every lookup goes through the same resolver object, so replacing its rule is enough.
   const resolver = instance.services.pluralResolver as { getRule: (code: string) => unknown };
   resolver.getRule = (code: string) => catalogueRule(code);
+  // The document says its language, so that a screen reader reads it with the right voice.
+  const markDocument = () => {
+    document.documentElement.lang = currentLanguage(instance);
+  };
+  instance.on('languageChanged', markDocument);
+  markDocument();
   return instance;
 }
 

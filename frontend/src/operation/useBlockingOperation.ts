@@ -5,6 +5,8 @@ import type { EventName, EventPayloads } from '../bridge/contract.generated';
 import { holdLongWork } from '../motion/motion';
 import { subscribeEvent } from '../bridge/shell';
 import { errorText } from '../bridge/settle';
+import { longWorkAnnouncer, type Announcer } from './announcer';
+import type { LongWorkTexts } from './longWorkTexts';
 
 /** The overlay stays at least this long, so quick work does not flash. */
 export const MIN_OVERLAY_MS = 600;
@@ -57,21 +59,31 @@ export interface BlockingOperation<P> {
 /**
  * Progress comes from the back-end event `progressEvent`, subscribed for the component's life;
  * records that are not of the event's payload type, or that arrive while nothing runs (late ones
- * of an earlier run), are dropped.
+ * of an earlier run), are dropped. With `texts`, each run's progress and end are told to
+ * `announcer` (the page's live region), in the words of the latest render.
  */
-export function useBlockingOperation<E extends EventName>(progressEvent: E): BlockingOperation<EventPayloads[E]> {
+export function useBlockingOperation<E extends EventName>(
+  progressEvent: E,
+  texts?: LongWorkTexts<EventPayloads[E]>,
+  announcer: Announcer = longWorkAnnouncer,
+): BlockingOperation<EventPayloads[E]> {
   const [busy, setBusy] = useState(false);
   const [progress, setProgress] = useState<EventPayloads[E] | null>(null);
   const [error, setError] = useState<string | null>(null);
   const running = useRef(false);
   const wait = useWait();
+  const textsRef = useRef(texts);
+  textsRef.current = texts;
 
   useEffect(
     () =>
       subscribeEvent(progressEvent, (record) => {
-        if (running.current) setProgress(() => record);
+        if (!running.current) return;
+        setProgress(() => record);
+        const words = textsRef.current;
+        if (words) announcer.progress(words.progress(record));
       }),
-    [progressEvent],
+    [progressEvent, announcer],
   );
 
   // While the overlay shows progress the page does not come to rest: the player is waiting, not away.
@@ -87,6 +99,8 @@ export function useBlockingOperation<E extends EventName>(progressEvent: E): Blo
       setBusy(true);
       setProgress(null);
       setError(null);
+      const words = textsRef.current;
+      if (words) announcer.progress(words.progress(null));
       const started = Date.now();
       let outcome: Outcome<T>;
       let failure: string | null = null;
@@ -100,12 +114,14 @@ export function useBlockingOperation<E extends EventName>(progressEvent: E): Blo
       const rest = MIN_OVERLAY_MS - (Date.now() - started);
       if (rest > 0) await wait(rest);
       running.current = false;
-      // The error shows as the overlay goes, not under it.
+      // The error shows as the overlay goes, not under it; the end is said with it.
       setError(failure);
       setBusy(false);
+      const endWords = textsRef.current;
+      if (endWords) announcer.end(endWords.end(outcome.done ? { ok: true, value: outcome.value } : { ok: false }));
       return outcome;
     },
-    [wait],
+    [wait, announcer],
   );
 
   return { busy, progress, error, isRunning, run, clearError };

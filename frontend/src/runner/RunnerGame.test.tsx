@@ -65,12 +65,13 @@ describe('ready screen', () => {
     expect(drawnTexts()).toEqual([line, 'PRESS SPACE OR CLICK TO START', 'HOLD ARROW DOWN TO DUCK UNDER LOW FLYERS']);
   });
 
-  it('shows the canvas at 760 × 240 with a close button named "Close"', () => {
+  it('shows the canvas at 760 × 240, named with its keys, and a named close button', () => {
     render(<RunnerGame onClose={() => {}} />);
     const canvas = document.querySelector('.easter-egg-overlay .easter-egg-box canvas.easter-egg-canvas');
     expect(canvas).toHaveAttribute('width', '760');
     expect(canvas).toHaveAttribute('height', '240');
-    expect(screen.getByRole('button', { name: 'Close' })).toHaveClass('easter-egg-close', 'hud-btn--ghost');
+    expect(screen.getByRole('img', { name: /^Runner: Space, Up or a click jumps/ })).toBe(canvas);
+    expect(screen.getByRole('button', { name: 'Close the runner' })).toHaveClass('easter-egg-close', 'hud-btn--ghost');
   });
 });
 
@@ -102,7 +103,7 @@ describe('input', () => {
 
   it.each([
     ['Escape', () => press('Escape')],
-    ['the close button', () => fireEvent.click(screen.getByRole('button', { name: 'Close' }))],
+    ['the close button', () => fireEvent.click(screen.getByRole('button', { name: 'Close the runner' }))],
   ])('closes with %s, also during a run', (_label, close) => {
     const onClose = vi.fn();
     render(<RunnerGame onClose={onClose} />);

@@ -1,4 +1,5 @@
 import { useEffect, useRef } from 'react';
+import { useTranslation } from 'react-i18next';
 import { readBestScore, writeBestScore } from '../bridge/storage';
 import { currentMotion, watchMotion, type Motion } from '../motion/motion';
 import { HudButton } from '../hud';
@@ -140,6 +141,7 @@ export interface RunnerGameProps {
 }
 
 export function RunnerGame({ onClose }: RunnerGameProps) {
+  const { t } = useTranslation();
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const stateRef = useRef<RunnerState | null>(null);
   // The latest callback, so a new function from the parent does not restart the game.
@@ -210,6 +212,8 @@ export function RunnerGame({ onClose }: RunnerGameProps) {
         <canvas
           ref={canvasRef}
           className="easter-egg-canvas"
+          role="img"
+          aria-label={t('labels.runner')}
           width={CANVAS_WIDTH}
           height={CANVAS_HEIGHT}
           onClick={() => {
@@ -220,7 +224,7 @@ export function RunnerGame({ onClose }: RunnerGameProps) {
           variant="ghost"
           iconOnly
           className="easter-egg-close"
-          aria-label="Close"
+          aria-label={t('labels.closeRunner')}
           icon={<CrossIcon />}
           onClick={() => onCloseRef.current()}
         />

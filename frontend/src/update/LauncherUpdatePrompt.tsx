@@ -6,6 +6,7 @@ import { useLauncherState } from '../bridge/LauncherStateProvider';
 import { STORAGE_KEYS, readFlag } from '../bridge/storage';
 import { noDrag } from '../chrome/WindowControls';
 import { HudAlert, HudBlockingOverlay, HudButton, ProgressBar } from '../hud';
+import { launcherUpdateTexts } from '../operation/longWorkTexts';
 import { useBlockingOperation } from '../operation/useBlockingOperation';
 import './LauncherUpdatePrompt.css';
 
@@ -42,7 +43,7 @@ export function LauncherUpdatePrompt() {
   const { t } = useTranslation();
   const { launcherOnline, launcherUpdateAvailable, launcherLatestVersion, launcherCanUpdateItself } =
     useLauncherState();
-  const update = useBlockingOperation(PROGRESS_EVENT);
+  const update = useBlockingOperation(PROGRESS_EVENT, launcherUpdateTexts(t));
   const [noticeShown, setNoticeShown] = useState(false);
   // Set once UpdateLauncher has answered: the back end is handing over and quits the application.
   const [handedOver, setHandedOver] = useState(false);
@@ -115,7 +116,7 @@ export function LauncherUpdatePrompt() {
       {(phase.kind === 'updating' || phase.kind === 'error') && (
         // Like the install and move overlays it holds the keyboard: no F5 reload (which would start
         // a second update with automatic updates on), no Tab or Enter to what lies behind.
-        <HudBlockingOverlay name="launcher-update" boxRole={phase.kind === 'error' ? 'alert' : 'status'} blockKeys>
+        <HudBlockingOverlay name="launcher-update" boxRole={phase.kind === 'error' ? 'alert' : 'progress'} blockKeys>
           {phase.kind === 'updating' ? (
             <ProgressBar
               label={t(`home.launcherUpdate.${phase.progress?.stage ?? 'downloading'}`)}

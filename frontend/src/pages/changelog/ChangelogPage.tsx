@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { DownloadGameVersion, type Release } from '../../bridge/app';
 import { useLauncherState } from '../../bridge/LauncherStateProvider';
 import { HudBadge, HudBlockingOverlay, HudButton, HudModal, HudPanel, HudTabs, ProgressBar } from '../../hud';
+import { installTexts } from '../../operation/longWorkTexts';
 import { useBlockingOperation } from '../../operation/useBlockingOperation';
 import { progressLabelKey } from '../home/homeLogic';
 import { releaseList, type ReleaseKind, type SettledList } from './releaseLists';
@@ -33,7 +34,7 @@ export function ChangelogPage() {
   const [openRelease, setOpenRelease] = useState<Release | null>(null);
   // The release the player asked to install, while the confirmation is open.
   const [installRelease, setInstallRelease] = useState<Release | null>(null);
-  const install = useBlockingOperation('install:download-progress');
+  const install = useBlockingOperation('install:download-progress', installTexts(t));
   const language = i18n.resolvedLanguage ?? i18n.language;
 
   useEffect(() => {

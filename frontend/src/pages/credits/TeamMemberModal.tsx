@@ -38,7 +38,7 @@ export function TeamMemberModal({ member, onClose }: TeamMemberModalProps) {
                 key={link.kind}
                 type="button"
                 className="hud-icon-btn team-member-modal__social"
-                aria-label={link.kind}
+                aria-label={t(`labels.links.${link.kind}`, { defaultValue: link.kind })}
                 // A browser that cannot be started leaves the card as it is.
                 onClick={() => void openInBrowser(link.url).catch(() => {})}
               >

@@ -106,17 +106,18 @@ describe('TeamMemberModal', () => {
         button.querySelector('svg')?.getAttribute('data-icon'),
       ]),
     ).toEqual([
-      ['x', 'x'],
-      ['twitter', 'twitter'],
+      // Named from the catalogue; a kind it does not know keeps its own name.
+      ['X (Twitter)', 'x'],
+      ['X (Twitter)', 'twitter'],
       ['mastodon', 'globe'],
-      ['website', 'globe'],
+      ['Website', 'globe'],
     ]);
     // The same mark serves both names of the short-message service.
     expect(buttons[0].querySelector('path')?.getAttribute('d')).toBe(
       buttons[1].querySelector('path')?.getAttribute('d'),
     );
 
-    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'x' })));
+    await act(async () => fireEvent.click(screen.getAllByRole('button', { name: 'X (Twitter)' })[0]));
     fireEvent.click(screen.getByRole('button', { name: 'mastodon' }));
     expect(shell.openInBrowser.mock.calls).toEqual([['https://x.example/v'], ['https://m.example/@v']]);
   });
@@ -124,7 +125,7 @@ describe('TeamMemberModal', () => {
   it('closes through its button and Escape', () => {
     const onClose = vi.fn();
     render(<TeamMemberModal member={member()} onClose={onClose} />);
-    fireEvent.click(within(dialog()).getByRole('button', { name: 'Fermer' }));
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'Close' }));
     fireEvent.keyDown(document, { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(2);
   });

@@ -380,7 +380,7 @@ describe('failures shown in the error line', () => {
     app.SelectInstallFolder.mockImplementation(failure('SelectInstallFolder', 'no folder dialog available'));
     await mount();
     fireEvent.click(screen.getByRole('button', { name: 'Download' }));
-    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'Choose a folder' }));
     await flush();
     expect(within(dialog()).getByRole('alert')).toHaveTextContent(
       /^Could not choose a folder: no folder dialog available$/,
@@ -388,7 +388,7 @@ describe('failures shown in the error line', () => {
     expect(within(dialog()).getByText(INSTALL_DIR)).toBeInTheDocument();
 
     app.SelectInstallFolder.mockImplementation(answer('SelectInstallFolder', 'D:\\Games'));
-    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'Choose a folder' }));
     await flush();
     expect(within(dialog()).queryByRole('alert')).toBeNull();
     expect(within(dialog()).getByText('D:\\Games')).toBeInTheDocument();
@@ -407,7 +407,7 @@ describe('install run', () => {
     expect(within(dialog()).getByText(INSTALL_DIR)).toBeInTheDocument();
 
     app.SelectInstallFolder.mockImplementation(answer('SelectInstallFolder', 'D:\\Games'));
-    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'Choose a folder' }));
     await flush();
     expect(within(dialog()).getByText('D:\\Games')).toBeInTheDocument();
 
@@ -434,7 +434,7 @@ describe('install run', () => {
     await mount();
     await openInstallDialog();
     // A cancelled picker changes nothing.
-    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'Choose a folder' }));
     await flush();
     app.GetInstallDir.mockImplementationOnce(answer('GetInstallDir', INSTALL_DIR));
     app.GetInstallDir.mockImplementationOnce(answer('GetInstallDir', 'C:\\Moved\\Elsewhere'));
@@ -459,7 +459,7 @@ describe('install run', () => {
     app.SelectInstallFolder.mockImplementation(answer('SelectInstallFolder', 'E:\\Picked'));
     await mount();
     await openInstallDialog();
-    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'Choose a folder' }));
     await pass(1000);
     expect(within(dialog()).getByText('E:\\Picked')).toBeInTheDocument();
   });
@@ -468,7 +468,7 @@ describe('install run', () => {
     app.SelectInstallFolder.mockImplementation(answer('SelectInstallFolder', 'D:\\Games'));
     await mount();
     await openInstallDialog();
-    fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+    fireEvent.click(within(dialog()).getByRole('button', { name: 'Choose a folder' }));
     await flush();
     fireEvent.click(within(dialog()).getByRole('button', { name: 'ANNULER' }));
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -498,7 +498,7 @@ describe('install run', () => {
       app[step].mockImplementation(failure(step, text, 100));
       await mount();
       await openInstallDialog();
-      fireEvent.click(within(dialog()).getByRole('button', { name: /Parcourir/ }));
+      fireEvent.click(within(dialog()).getByRole('button', { name: 'Choose a folder' }));
       await flush();
       log.length = 0;
       fireEvent.click(within(dialog()).getByRole('button', { name: 'CONFIRMER' }));

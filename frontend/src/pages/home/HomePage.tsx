@@ -26,6 +26,7 @@ import {
 } from '../../hud';
 import { settle } from '../../bridge/settle';
 import { useMotion } from '../../motion/motion';
+import { installTexts } from '../../operation/longWorkTexts';
 import { useBlockingOperation, useWait } from '../../operation/useBlockingOperation';
 import { useFolderPicker } from '../../operation/useFolderPicker';
 import { RunnerGame } from '../../runner/RunnerGame';
@@ -86,7 +87,7 @@ export function HomePage() {
 
   const [installOpen, setInstallOpen] = useState(false);
   const [chosenFolder, setChosenFolder] = useState('');
-  const install = useBlockingOperation('install:download-progress');
+  const install = useBlockingOperation('install:download-progress', installTexts(t));
   // A failed launch or folder opening, shown in the same line as a failed install run.
   const [failure, setFailure] = useState<{ key: string; error: string } | null>(null);
   const picker = useFolderPicker();

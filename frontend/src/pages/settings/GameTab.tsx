@@ -4,7 +4,7 @@ import type { GameFilesReport } from '../../bridge/app';
 import { HudButton, HudDropdown, HudPathField, HudRange, HudToggle } from '../../hud';
 import { RESOLUTION_OPTIONS } from './gameOptions';
 import { FieldError, SettingsField, useFailureText } from './SettingsField';
-import { damagedCount, type GameFilesCheckControl } from './useGameFilesCheck';
+import { damagedCount, reportText, type GameFilesCheckControl } from './useGameFilesCheck';
 import type { GameOptionsControl } from './useGameOptions';
 import type { InstallMoveControl } from './useInstallMove';
 
@@ -150,14 +150,10 @@ function GameFilesResult({ report, onRepair }: { report: GameFilesReport; onRepa
   // The row sits at the foot of a scrolled tab: bring each new result into view.
   useEffect(() => shown.current?.scrollIntoView?.({ block: 'nearest' }), [report]);
   const damaged = damagedCount(report);
-  const text = !report.hasManifest
-    ? t('settings.game.verifyNoRecord')
-    : damaged === 0
-      ? t('settings.game.verifyIntact', { count: report.checked })
-      : t('settings.game.verifyDamaged', { count: damaged });
+  // Said by the page's live region as the check ends; a second live region here would say it twice.
   return (
-    <div ref={shown} className="settings-install-pending settings-verify-result" role="status">
-      <span className="settings-install-pending__text">{text}</span>
+    <div ref={shown} className="settings-install-pending settings-verify-result">
+      <span className="settings-install-pending__text">{reportText(t, report)}</span>
       {(damaged > 0 || !report.hasManifest) && (
         <div className="settings-install-pending__actions">
           <HudButton onClick={onRepair}>{t('settings.game.repairAction')}</HudButton>

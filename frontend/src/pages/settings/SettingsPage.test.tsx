@@ -134,11 +134,11 @@ async function mount(tab?: 'Game' | 'About') {
 }
 
 const slider = () => screen.getByRole('slider', { name: 'Volume' });
-const resolution = () => screen.getByRole('button', { name: 'Resolution' });
-const autoSave = () => screen.getByRole('checkbox', { name: 'Auto-save' });
+const resolution = () => screen.getByRole('button', { name: /^Resolution / });
+const autoSave = () => screen.getByRole('switch', { name: 'Auto-save' });
 const uninstallButton = () => screen.getByRole('button', { name: 'Uninstall' });
 const gameReset = () => screen.getByRole('button', { name: 'Reset' });
-const browse = () => screen.getByRole('button', { name: 'Parcourir pour sélectionner un dossier' });
+const browse = () => screen.getByRole('button', { name: 'Choose a folder' });
 const pendingBox = () => document.querySelector('.settings-install-pending');
 /** Every failure line in the error style, with the label of the field that shows it. */
 const fieldErrors = () =>
@@ -172,25 +172,25 @@ describe('general tab', () => {
       localStorage.setItem('quorvalix.multiInstance', stored);
     }
     await mount();
-    expect(screen.getByRole('checkbox', { name: 'Automatic updates' })).toHaveProperty('checked', on);
-    expect(screen.getByRole('checkbox', { name: 'Allow multiple instances' })).toHaveProperty('checked', on);
+    expect(screen.getByRole('switch', { name: 'Automatic updates' })).toHaveProperty('checked', on);
+    expect(screen.getByRole('switch', { name: 'Allow multiple instances' })).toHaveProperty('checked', on);
   });
 
   it('writes each switch change to storage at once', async () => {
     await mount();
-    const multi = screen.getByRole('checkbox', { name: 'Allow multiple instances' });
+    const multi = screen.getByRole('switch', { name: 'Allow multiple instances' });
     fireEvent.click(multi);
     expect(localStorage.getItem('quorvalix.multiInstance')).toBe('true');
     fireEvent.click(multi);
     expect(localStorage.getItem('quorvalix.multiInstance')).toBe('false');
-    fireEvent.click(screen.getByRole('checkbox', { name: 'Automatic updates' }));
+    fireEvent.click(screen.getByRole('switch', { name: 'Automatic updates' }));
     expect(localStorage.getItem('quorvalix.autoUpdate')).toBe('true');
   });
 
   it('shows the first graphics card and forwards the force switch', async () => {
     await mount();
     expect(document.querySelector('.settings-field__value')).toHaveTextContent('NVIDIA GeForce RTX 3060');
-    const force = screen.getByRole('checkbox', { name: 'Force the game to use it' });
+    const force = screen.getByRole('switch', { name: 'Force the game to use it' });
     expect(force).toBeEnabled();
     fireEvent.click(force);
     await flush();
@@ -206,7 +206,7 @@ describe('general tab', () => {
     arrange();
     await mount();
     expect(document.querySelector('.settings-field__value')).toHaveTextContent('None detected');
-    expect(screen.getByRole('checkbox', { name: 'Force the game to use it' })).toBeDisabled();
+    expect(screen.getByRole('switch', { name: 'Force the game to use it' })).toBeDisabled();
   });
 
   it('shows "…" and keeps the switch disabled until the list arrives', async () => {
@@ -214,7 +214,7 @@ describe('general tab', () => {
     app.GetGPUs.mockReturnValue(gpus.promise);
     await mount();
     expect(document.querySelector('.settings-field__value')).toHaveTextContent('…');
-    expect(screen.getByRole('checkbox', { name: 'Force the game to use it' })).toBeDisabled();
+    expect(screen.getByRole('switch', { name: 'Force the game to use it' })).toBeDisabled();
     await act(async () => gpus.resolve(['AMD Radeon RX 6700 XT']));
     expect(document.querySelector('.settings-field__value')).toHaveTextContent('AMD Radeon RX 6700 XT');
   });
@@ -224,7 +224,7 @@ describe('general tab', () => {
     localStorage.setItem('quorvalix.multiInstance', 'true');
     app.GetGpuPreference.mockResolvedValue(true);
     await mount();
-    expect(screen.getByRole('checkbox', { name: 'Force the game to use it' })).toBeChecked();
+    expect(screen.getByRole('switch', { name: 'Force the game to use it' })).toBeChecked();
 
     fireEvent.click(screen.getByRole('button', { name: 'Reset' }));
     await flush();
@@ -235,18 +235,18 @@ describe('general tab', () => {
     expect(app.SetGpuPreference).toHaveBeenCalledWith(false);
     // The page itself is redrawn in French, with every switch off (the speed limit's was off already).
     expect(screen.getByRole('tab', { name: 'Général' })).toBeInTheDocument();
-    expect(screen.getAllByRole('checkbox').map((box) => (box as HTMLInputElement).checked)).toEqual([
+    expect(screen.getAllByRole('switch').map((box) => (box as HTMLInputElement).checked)).toEqual([
       false,
       false,
       false,
       false,
     ]);
-    expect(screen.getByRole('button', { name: 'Langue' })).toHaveTextContent('Français');
+    expect(screen.getByRole('button', { name: 'Langue Français' })).toHaveTextContent('Français');
   });
 
   it('changes the interface language from the list', async () => {
     await mount();
-    expect(screen.getByRole('button', { name: 'Language' })).toHaveTextContent('English');
+    expect(screen.getByRole('button', { name: 'Language English' })).toHaveTextContent('English');
     fireEvent.click(screen.getByRole('option', { name: 'Italiano' }));
     await flush();
     expect(i18next.language).toBe('it');
@@ -255,7 +255,7 @@ describe('general tab', () => {
 });
 
 describe('general tab: motion', () => {
-  const motionRow = () => screen.getByRole('button', { name: 'Motion' });
+  const motionRow = () => screen.getByRole('button', { name: /^Motion / });
   const level = () => document.documentElement.dataset.motionLevel;
 
   afterEach(() => vi.unstubAllGlobals());
@@ -307,7 +307,7 @@ describe('general tab: motion', () => {
 });
 
 describe('general tab: compatibility layer', () => {
-  const trigger = () => screen.getByRole('button', { name: 'Compatibility layer' });
+  const trigger = () => screen.getByRole('button', { name: /^Compatibility layer / });
   const choices = () =>
     within(screen.getByRole('listbox', { name: 'Compatibility layer' }))
       .getAllByRole('option')
@@ -473,7 +473,7 @@ describe('general tab: compatibility layer', () => {
 });
 
 describe('general tab: download speed limit', () => {
-  const limitSwitch = () => screen.getByRole('checkbox', { name: 'Limit the download speed' });
+  const limitSwitch = () => screen.getByRole('switch', { name: 'Limit the download speed' });
   const field = () => screen.getByRole('spinbutton', { name: 'Download speed limit in MB/s' });
   const type = (text: string) => fireEvent.change(field(), { target: { value: text } });
 
@@ -725,7 +725,7 @@ describe('failed writes: the control returns to what is stored and its field say
   it('graphics switch, until its next change', async () => {
     app.SetGpuPreference.mockRejectedValueOnce('access denied');
     await mount();
-    const force = screen.getByRole('checkbox', { name: 'Force the game to use it' });
+    const force = screen.getByRole('switch', { name: 'Force the game to use it' });
     fireEvent.click(force);
     await flush();
     expect(app.GetGpuPreference).toHaveBeenCalledTimes(2); // read again
@@ -1121,7 +1121,7 @@ describe('about tab', () => {
     const someone = roster.find((member) => member.group === 'contributor')!;
     fireEvent.click(within(grids[1] as HTMLElement).getByText(someone.name));
     const card = screen.getByRole('dialog', { name: someone.name });
-    fireEvent.click(within(card).getByRole('button', { name: 'Fermer' }));
+    fireEvent.click(within(card).getByRole('button', { name: 'Close' }));
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 });

@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import { GetInstallDir, MoveInstallDir, type MigrationProgress } from '../../bridge/app';
+import { moveTexts } from '../../operation/longWorkTexts';
 import { useBlockingOperation } from '../../operation/useBlockingOperation';
 import { useFolderPicker } from '../../operation/useFolderPicker';
 
@@ -22,7 +24,8 @@ export function useInstallMove(refresh: () => Promise<void>): InstallMoveControl
   const [installDir, setInstallDir] = useState('');
   const [pending, setPending] = useState<string | null>(null);
   const picker = useFolderPicker();
-  const move = useBlockingOperation('install:migration-progress');
+  const { t } = useTranslation();
+  const move = useBlockingOperation('install:migration-progress', moveTexts(t));
   const installDirRef = useRef(installDir);
   installDirRef.current = installDir;
   const mounted = useRef(false);
