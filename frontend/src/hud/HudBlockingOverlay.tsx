@@ -1,5 +1,6 @@
 import { useEffect, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { holdFocus } from './focusTrap';
 import './HudBlockingOverlay.css';
 
 export interface HudBlockingOverlayProps {
@@ -13,6 +14,10 @@ export interface HudBlockingOverlayProps {
    * shortcuts included, sees no key at all.
    */
   blockKeys?: boolean;
+  /** Escape calls it, for a box the player may close (an error with its button). */
+  onDismiss?: () => void;
+  /** Takes the focus when the overlay goes if the control that had it before can no longer have it. */
+  returnFocus?: () => HTMLElement | null;
   children: ReactNode;
 }
 
@@ -23,22 +28,56 @@ const FOCUSABLE =
  * A box in the middle of a dark layer over the whole window, above the title bar. It is drawn into
  * the document body: a page's own stacking level would otherwise keep it under the title bar.
  */
-export function HudBlockingOverlay({ name, boxRole = 'status', blockKeys = false, children }: HudBlockingOverlayProps) {
+export function HudBlockingOverlay({
+  name,
+  boxRole = 'status',
+  blockKeys = false,
+  onDismiss,
+  returnFocus,
+  children,
+}: HudBlockingOverlayProps) {
   const box = useRef<HTMLDivElement>(null);
+  const dismissRef = useRef(onDismiss);
+  dismissRef.current = onDismiss;
+  const returnFocusRef = useRef(returnFocus);
+  returnFocusRef.current = returnFocus;
+  const controls = () => [...(box.current?.querySelectorAll<HTMLElement>(FOCUSABLE) ?? [])];
+
+  // Nothing behind the overlay can take the focus while it shows (a focused button there would still
+  // answer Enter or Space): the box's first control has it, or the box itself.
+  useEffect(() => {
+    if (!box.current) return;
+    return holdFocus(box.current, {
+      initialFocus: () => controls()[0] ?? box.current,
+      fallback: () => returnFocusRef.current?.(),
+    });
+  }, []);
+
+  // The box's controls change with its role (progress, then an error with its button).
+  const firstRole = useRef(boxRole);
+  useEffect(() => {
+    if (boxRole === firstRole.current) return;
+    firstRole.current = boxRole;
+    controls()[0]?.focus();
+  }, [boxRole]);
 
   useEffect(() => {
-    if (!blockKeys) return;
-    const controls = () => [...(box.current?.querySelectorAll<HTMLElement>(FOCUSABLE) ?? [])];
-    // A focused button behind the overlay would still answer Enter or Space.
-    const first = controls()[0];
-    if (first) first.focus();
-    else if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
-
     const hold = (event: KeyboardEvent) => {
-      const inBox = event.target instanceof Node && box.current?.contains(event.target) === true;
+      if (event.key === 'Escape' && dismissRef.current) {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        if (event.type === 'keydown') dismissRef.current();
+        return;
+      }
+      if (!blockKeys) return;
+      // The box itself, focused when it has no control, is no control either.
+      const target = event.target instanceof Node && event.target !== box.current ? event.target : null;
+      const inBox = target !== null && box.current?.contains(target) === true;
       if (inBox && event.key !== 'Tab') return;
       event.preventDefault();
       event.stopImmediatePropagation();
+      // Tab is held back from the page's listeners like any other key, so it is moved here, within
+      // the box, rather than by the focus trap.
       if (event.type !== 'keydown' || event.key !== 'Tab') return;
       const list = controls();
       if (list.length === 0) return;
@@ -47,7 +86,9 @@ export function HudBlockingOverlay({ name, boxRole = 'status', blockKeys = false
       list[(at + step + list.length) % list.length].focus();
     };
     // A key for a control in the box does its work there (Enter or Space on a button) and stops.
-    const stop = (event: KeyboardEvent) => event.stopPropagation();
+    const stop = (event: KeyboardEvent) => {
+      if (blockKeys) event.stopPropagation();
+    };
     const element = box.current;
     window.addEventListener('keydown', hold, true);
     window.addEventListener('keyup', hold, true);
@@ -59,12 +100,11 @@ export function HudBlockingOverlay({ name, boxRole = 'status', blockKeys = false
       element?.removeEventListener('keydown', stop);
       element?.removeEventListener('keyup', stop);
     };
-    // The box's controls change with its role (progress, then an error with its button).
-  }, [blockKeys, boxRole]);
+  }, [blockKeys]);
 
   return createPortal(
     <div className={`hud-blocking-overlay ${name}-overlay`} role="presentation">
-      <div ref={box} className={`hud-blocking-overlay__box ${name}-box`} role={boxRole}>
+      <div ref={box} className={`hud-blocking-overlay__box ${name}-box`} role={boxRole} tabIndex={-1}>
         {children}
       </div>
     </div>,
