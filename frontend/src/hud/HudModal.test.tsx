@@ -90,7 +90,7 @@ it('two dialogs in the page never share the title id', () => {
 
 describe('keyboard', () => {
   /** A page with a control that opens the dialog, and another one, behind it. */
-  function Page({ open, opener = true, onCancel }: { open: boolean; opener?: boolean; onCancel?: () => void }) {
+  function Page({ open, opener = true }: { open: boolean; opener?: boolean }) {
     return (
       <>
         <main>
@@ -100,7 +100,6 @@ describe('keyboard', () => {
         <HudModal
           open={open}
           title="Install"
-          onCancel={onCancel}
           returnFocus={() => screen.queryByRole('button', { name: 'elsewhere', hidden: true })}
         >
           <input aria-label="folder" />
