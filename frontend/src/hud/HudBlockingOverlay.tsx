@@ -1,5 +1,6 @@
 import { useEffect, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { holdFocus } from './focusTrap';
 import './HudBlockingOverlay.css';
 
 export interface HudBlockingOverlayProps {
@@ -17,6 +18,10 @@ export interface HudBlockingOverlayProps {
    * shortcuts included, sees no key at all.
    */
   blockKeys?: boolean;
+  /** Escape calls it, for a box the player may close (an error with its button). */
+  onDismiss?: () => void;
+  /** Takes the focus when the overlay goes if the control that had it before can no longer have it. */
+  returnFocus?: () => HTMLElement | null;
   children: ReactNode;
 }
 
@@ -31,23 +36,52 @@ export function HudBlockingOverlay({
   name,
   boxRole = 'progress',
   blockKeys = false,
+  onDismiss,
+  returnFocus,
   children,
 }: HudBlockingOverlayProps) {
   const box = useRef<HTMLDivElement>(null);
+  const dismissRef = useRef(onDismiss);
+  dismissRef.current = onDismiss;
+  const returnFocusRef = useRef(returnFocus);
+  returnFocusRef.current = returnFocus;
+  const controls = () => [...(box.current?.querySelectorAll<HTMLElement>(FOCUSABLE) ?? [])];
+
+  // Nothing behind the overlay can take the focus while it shows (a focused button there would still
+  // answer Enter or Space): the box's first control has it, or the box itself.
+  useEffect(() => {
+    if (!box.current) return;
+    return holdFocus(box.current, {
+      initialFocus: () => controls()[0] ?? box.current,
+      fallback: () => returnFocusRef.current?.(),
+    });
+  }, []);
+
+  // The box's controls change with its role (progress, then an error with its button).
+  const firstRole = useRef(boxRole);
+  useEffect(() => {
+    if (boxRole === firstRole.current) return;
+    firstRole.current = boxRole;
+    controls()[0]?.focus();
+  }, [boxRole]);
 
   useEffect(() => {
-    if (!blockKeys) return;
-    const controls = () => [...(box.current?.querySelectorAll<HTMLElement>(FOCUSABLE) ?? [])];
-    // A focused button behind the overlay would still answer Enter or Space.
-    const first = controls()[0];
-    if (first) first.focus();
-    else if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
-
     const hold = (event: KeyboardEvent) => {
-      const inBox = event.target instanceof Node && box.current?.contains(event.target) === true;
+      if (event.key === 'Escape' && dismissRef.current) {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        if (event.type === 'keydown') dismissRef.current();
+        return;
+      }
+      if (!blockKeys) return;
+      // The box itself, focused when it has no control, is no control either.
+      const target = event.target instanceof Node && event.target !== box.current ? event.target : null;
+      const inBox = target !== null && box.current?.contains(target) === true;
       if (inBox && event.key !== 'Tab') return;
       event.preventDefault();
       event.stopImmediatePropagation();
+      // Tab is held back from the page's listeners like any other key, so it is moved here, within
+      // the box, rather than by the focus trap.
       if (event.type !== 'keydown' || event.key !== 'Tab') return;
       const list = controls();
       if (list.length === 0) return;
@@ -56,7 +90,9 @@ export function HudBlockingOverlay({
       list[(at + step + list.length) % list.length].focus();
     };
     // A key for a control in the box does its work there (Enter or Space on a button) and stops.
-    const stop = (event: KeyboardEvent) => event.stopPropagation();
+    const stop = (event: KeyboardEvent) => {
+      if (blockKeys) event.stopPropagation();
+    };
     const element = box.current;
     window.addEventListener('keydown', hold, true);
     window.addEventListener('keyup', hold, true);
@@ -68,8 +104,7 @@ export function HudBlockingOverlay({
       element?.removeEventListener('keydown', stop);
       element?.removeEventListener('keyup', stop);
     };
-    // The box's controls change with its role (progress, then an error with its button).
-  }, [blockKeys, boxRole]);
+  }, [blockKeys]);
 
   return createPortal(
     <div className={`hud-blocking-overlay ${name}-overlay`} role="presentation">
@@ -77,6 +112,7 @@ export function HudBlockingOverlay({
         ref={box}
         className={`hud-blocking-overlay__box ${name}-box`}
         role={boxRole === 'alert' ? 'alert' : undefined}
+        tabIndex={-1}
       >
         {children}
       </div>

@@ -27,7 +27,10 @@ it('puts the icon first and the label in its own span', () => {
   expect(screen.getByRole('button', { name: 'Only' }).querySelector('span')).toBeNull();
 });
 
-it('calls onClick with the event, then gives up the focus', () => {
+it.each([
+  ['a mouse click gives up the focus', 1, false],
+  ['Enter or Space (a click with no count) keeps it', 0, true],
+])('calls onClick with the event; %s', (_, detail, keeps) => {
   const onClick = vi.fn();
   render(
     <HudButton onClick={onClick} aria-haspopup="menu" disabled={false}>
@@ -36,8 +39,8 @@ it('calls onClick with the event, then gives up the focus', () => {
   );
   const button = screen.getByRole('button');
   button.focus();
-  fireEvent.click(button);
+  fireEvent.click(button, { detail });
   expect(onClick).toHaveBeenCalledWith(expect.objectContaining({ type: 'click' }));
-  expect(document.activeElement).not.toBe(button);
+  expect(document.activeElement === button).toBe(keeps);
   expect(button).toHaveAttribute('aria-haspopup', 'menu');
 });

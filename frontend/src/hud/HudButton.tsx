@@ -1,4 +1,4 @@
-import type { ButtonHTMLAttributes, MouseEvent, ReactNode } from 'react';
+import type { ButtonHTMLAttributes, MouseEvent, ReactNode, Ref } from 'react';
 import { cx } from './classNames';
 import './HudButton.css';
 
@@ -12,6 +12,7 @@ export interface HudButtonProps extends Omit<ButtonHTMLAttributes<HTMLButtonElem
   selected?: boolean;
   className?: string;
   onClick?: (event: MouseEvent<HTMLButtonElement>) => void;
+  ref?: Ref<HTMLButtonElement>;
 }
 
 export function HudButton({
@@ -39,8 +40,9 @@ export function HudButton({
       aria-pressed={isSelect ? selected : undefined}
       onClick={(event) => {
         onClick?.(event);
-        // A mouse click must not leave a focus ring behind.
-        event.currentTarget.blur();
+        // A mouse click must not leave the focus (and the tooltip it opens) behind; a press of Enter
+        // or Space (a click with no count) keeps it, so the keyboard goes on from here.
+        if (event.detail > 0) event.currentTarget.blur();
       }}
     >
       {icon}

@@ -1,5 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/react';
-import { expect, it, vi } from 'vitest';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it, onTestFinished, vi } from 'vitest';
 import { HudDropdown } from './HudDropdown';
 
 const options = [
@@ -62,4 +63,55 @@ it('removes its document listeners when removed', () => {
   view.unmount();
   expect(removed.mock.calls.map(([type]) => type)).toEqual(expect.arrayContaining(['click', 'keydown']));
   removed.mockRestore();
+});
+
+describe('keyboard', () => {
+  it('the arrows open onto the current choice and move, stopping at the ends; Enter chooses and gives the focus back', async () => {
+    const user = userEvent.setup();
+    const onChange = vi.fn();
+    const { container } = render(<HudDropdown options={options} value="en" onChange={onChange} ariaLabel="Language" />);
+    const trigger = screen.getByRole('button', { name: /^Language/ });
+    const focusedLabel = () => document.activeElement?.textContent;
+    trigger.focus();
+    await user.keyboard('{ArrowDown}');
+    expect(container.firstElementChild).toHaveClass('is-open');
+    expect(focusedLabel()).toBe('English');
+    await user.keyboard('{ArrowDown}{ArrowDown}');
+    expect(focusedLabel()).toBe('Italiano');
+    await user.keyboard('{Home}');
+    expect(focusedLabel()).toBe('Français');
+    await user.keyboard('{ArrowUp}');
+    expect(focusedLabel()).toBe('Français');
+    await user.keyboard('{End}{Enter}');
+    expect(onChange).toHaveBeenCalledWith('it');
+    expect(container.firstElementChild).not.toHaveClass('is-open');
+    expect(document.activeElement).toBe(trigger);
+    // Enter on the trigger opens it the same way.
+    await user.keyboard('{Enter}');
+    expect(focusedLabel()).toBe('English');
+  });
+
+  it('Escape closes the list only and gives the focus back; Tab leaves the list, closed, for the next control', async () => {
+    const user = userEvent.setup();
+    const onEscape = vi.fn((event: KeyboardEvent) => event.key);
+    document.addEventListener('keydown', onEscape);
+    onTestFinished(() => document.removeEventListener('keydown', onEscape));
+    const { container } = render(
+      <>
+        <HudDropdown options={options} value="fr" ariaLabel="Language" />
+        <button type="button">next</button>
+      </>,
+    );
+    const root = container.querySelector('.hud-dropdown')!;
+    const trigger = screen.getByRole('button', { name: /^Language/ });
+    trigger.focus();
+    await user.keyboard('{ArrowDown}{Escape}');
+    expect(root).not.toHaveClass('is-open');
+    expect(document.activeElement).toBe(trigger);
+    expect(onEscape.mock.results.map((result) => result.value)).not.toContain('Escape'); // a dialog around it stays open
+    await user.keyboard('{ArrowDown}{ArrowDown}');
+    await user.tab();
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'next' }));
+    expect(root).not.toHaveClass('is-open');
+  });
 });

@@ -1,6 +1,7 @@
-import { useCallback, useId, useRef, useState } from 'react';
+import { useCallback, useEffect, useId, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
 import { cx } from './classNames';
 import { ChevronDownIcon } from './icons';
+import { stepAmong } from './listKeys';
 import { useDismiss } from './useDismiss';
 import './HudDropdown.css';
 
@@ -21,15 +22,63 @@ export function HudDropdown({ options, value, onChange, ariaLabel = 'Sélection'
   const [open, setOpen] = useState(false);
   const ids = useId();
   const root = useRef<HTMLDivElement>(null);
-  const close = useCallback(() => setOpen(false), []);
+  const trigger = useRef<HTMLButtonElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+  // The option to focus once the list is drawn open (opened from the keyboard), or null.
+  const focusOnOpen = useRef<number | null>(null);
+  const items = () => [...(list.current?.querySelectorAll<HTMLElement>('[role="option"]') ?? [])];
+  const close = useCallback(() => {
+    setOpen(false);
+    // The list hides: a focus inside it goes back to the trigger.
+    if (list.current?.contains(document.activeElement)) trigger.current?.focus();
+  }, []);
   useDismiss(root, close);
 
   const match = options.find((option) => option.value === value);
   const shown = match ?? options[0];
+  const selectedIndex = match ? options.indexOf(match) : -1;
+
+  useEffect(() => {
+    if (!open || focusOnOpen.current === null) return;
+    items()[focusOnOpen.current]?.focus();
+    focusOnOpen.current = null;
+  }, [open]);
+
+  const openAt = (index: number) => {
+    focusOnOpen.current = Math.max(index, 0);
+    setOpen(true);
+  };
+
+  const onTriggerKey = (event: KeyboardEvent<HTMLButtonElement>) => {
+    if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
+    event.preventDefault();
+    openAt(selectedIndex >= 0 ? selectedIndex : event.key === 'ArrowUp' ? options.length - 1 : 0);
+  };
+
+  const onListKey = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key === 'Escape') {
+      // Closes this list only, not a dialog around it.
+      event.stopPropagation();
+      close();
+      return;
+    }
+    const all = items();
+    const next = stepAmong(event.key, all.indexOf(document.activeElement as HTMLElement), all.length, false);
+    if (next === null) return;
+    event.preventDefault();
+    all[next].focus();
+  };
+
+  // Tab out of the open list closes it.
+  const onBlur = (event: FocusEvent<HTMLDivElement>) => {
+    const inside = event.relatedTarget instanceof Node && root.current?.contains(event.relatedTarget) === true;
+    if (open && !inside) setOpen(false);
+  };
 
   return (
-    <div ref={root} className={cx('hud-dropdown', open && 'is-open', disabled && 'is-disabled')}>
+    <div ref={root} className={cx('hud-dropdown', open && 'is-open', disabled && 'is-disabled')} onBlur={onBlur}>
       <button
+        ref={trigger}
         type="button"
         className="hud-dropdown__trigger"
         aria-haspopup="listbox"
@@ -37,10 +86,14 @@ export function HudDropdown({ options, value, onChange, ariaLabel = 'Sélection'
         // Named by the field and the value it shows, so the words a player sees are in its name.
         aria-labelledby={`${ids}-name ${ids}-value`}
         disabled={disabled}
+        onKeyDown={onTriggerKey}
         onClick={(event) => {
           // The opening click must not reach the document's outside-click watcher.
           event.stopPropagation();
-          setOpen((current) => !current);
+          if (open) setOpen(false);
+          // Enter or Space (a click with no count) opens onto the current choice, for the arrows.
+          else if (event.detail === 0) openAt(selectedIndex);
+          else setOpen(true);
         }}
       >
         <span id={`${ids}-value`} className="hud-dropdown__label">
@@ -51,7 +104,7 @@ export function HudDropdown({ options, value, onChange, ariaLabel = 'Sélection'
       <span id={`${ids}-name`} hidden>
         {ariaLabel}
       </span>
-      <div className="hud-dropdown__list" role="listbox" aria-label={ariaLabel}>
+      <div ref={list} className="hud-dropdown__list" role="listbox" aria-label={ariaLabel} onKeyDown={onListKey}>
         {options.map((option) => {
           const selected = match !== undefined && option.value === match.value;
           return (
@@ -60,11 +113,12 @@ export function HudDropdown({ options, value, onChange, ariaLabel = 'Sélection'
               type="button"
               role="option"
               aria-selected={selected}
-              tabIndex={open ? 0 : -1}
+              // Reached with the arrows; Tab leaves the list for the next control.
+              tabIndex={-1}
               className={cx('hud-dropdown__item', selected && 'is-selected')}
               onClick={() => {
                 onChange?.(option.value);
-                setOpen(false);
+                close();
               }}
             >
               {option.label}

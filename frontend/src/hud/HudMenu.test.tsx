@@ -1,4 +1,5 @@
 import { fireEvent, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { expect, it, vi } from 'vitest';
 import { HudMenu } from './HudMenu';
 
@@ -65,4 +66,27 @@ it('removes its document listeners when removed', () => {
   view.unmount();
   for (const [type, listener] of mine) expect(removed).toHaveBeenCalledWith(type, listener);
   vi.restoreAllMocks();
+});
+
+it('from the keyboard: opens onto an item, the arrows wrap, Escape and a choice give the focus back', async () => {
+  const user = userEvent.setup();
+  const { trigger, root, remove } = setup();
+  const focusedLabel = () => document.activeElement?.textContent;
+  trigger.focus();
+  await user.keyboard('{Enter}');
+  expect(root).toHaveClass('is-open');
+  expect(focusedLabel()).toBe('Open folder');
+  await user.keyboard('{ArrowDown}');
+  expect(focusedLabel()).toBe('Uninstall');
+  await user.keyboard('{ArrowDown}');
+  expect(focusedLabel()).toBe('Open folder');
+  await user.keyboard('{ArrowUp}{Escape}');
+  expect(root).not.toHaveClass('is-open');
+  expect(document.activeElement).toBe(trigger);
+  await user.keyboard('{ArrowUp}');
+  expect(focusedLabel()).toBe('Uninstall');
+  await user.keyboard('{Enter}');
+  expect(remove).toHaveBeenCalledTimes(1);
+  expect(root).not.toHaveClass('is-open');
+  expect(document.activeElement).toBe(trigger);
 });

@@ -1,4 +1,5 @@
 import { fireEvent, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { HudModal } from './HudModal';
 
@@ -85,4 +86,88 @@ it('two dialogs in the page never share the title id', () => {
   );
   expect(document.querySelectorAll('#hud-modal-title')).toHaveLength(1);
   expect(screen.getByRole('dialog', { name: 'Open' })).toBeInTheDocument();
+});
+
+describe('keyboard', () => {
+  /** A page with a control that opens the dialog, and another one, behind it. */
+  function Page({ open, opener = true }: { open: boolean; opener?: boolean }) {
+    return (
+      <>
+        <main>
+          {opener && <button type="button">open</button>}
+          <button type="button">elsewhere</button>
+        </main>
+        <HudModal
+          open={open}
+          title="Install"
+          returnFocus={() => screen.queryByRole('button', { name: 'elsewhere', hidden: true })}
+        >
+          <input aria-label="folder" />
+        </HudModal>
+      </>
+    );
+  }
+
+  it('takes the focus in, wraps Tab and Shift+Tab within, and makes the page behind inert', async () => {
+    const user = userEvent.setup();
+    const view = render(<Page open={false} />);
+    screen.getByRole('button', { name: 'open' }).focus();
+    view.rerender(<Page open />);
+    const [field, cancel, confirm] = [
+      screen.getByRole('textbox', { name: 'folder' }),
+      screen.getByRole('button', { name: 'ANNULER' }),
+      screen.getByRole('button', { name: 'CONFIRMER' }),
+    ];
+    expect(document.activeElement).toBe(field);
+    expect(view.container).toHaveAttribute('inert');
+
+    const visited: (Element | null)[] = [];
+    for (let press = 0; press < 4; press++) {
+      await user.tab();
+      visited.push(document.activeElement);
+    }
+    expect(visited).toEqual([cancel, confirm, field, cancel]);
+    await user.tab({ shift: true });
+    await user.tab({ shift: true });
+    expect(document.activeElement).toBe(confirm);
+
+    view.rerender(<Page open={false} />);
+    expect(view.container).not.toHaveAttribute('inert');
+  });
+
+  it.each<[string, (opener: HTMLElement) => void, { opener?: boolean }, string]>([
+    ['the control that opened it', () => {}, {}, 'open'],
+    ['the fallback when that control is gone', () => {}, { opener: false }, 'elsewhere'],
+    [
+      'the fallback when that control was disabled meanwhile',
+      (opener) => opener.setAttribute('disabled', ''),
+      {},
+      'elsewhere',
+    ],
+  ])('closing gives the focus back to %s', (_, meanwhile, closed, expected) => {
+    const view = render(<Page open={false} />);
+    const opener = screen.getByRole('button', { name: 'open' });
+    opener.focus();
+    view.rerender(<Page open />);
+    expect(document.activeElement).toBe(screen.getByRole('textbox', { name: 'folder' }));
+    meanwhile(opener);
+    view.rerender(<Page open={false} {...closed} />);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: expected }));
+  });
+
+  it('puts a body that scrolls in the Tab order, so the arrows can scroll it', () => {
+    const tall = vi.spyOn(HTMLElement.prototype, 'scrollHeight', 'get').mockReturnValue(900);
+    const high = vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(300);
+    try {
+      render(
+        <HudModal open variant="close" title="Notes">
+          long notes
+        </HudModal>,
+      );
+      expect(screen.getByText('long notes').closest('.hud-modal__body')).toHaveAttribute('tabindex', '0');
+    } finally {
+      tall.mockRestore();
+      high.mockRestore();
+    }
+  });
 });

@@ -1,7 +1,8 @@
-import { useEffect, useId, useRef, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useId, useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { cx } from './classNames';
+import { holdFocus } from './focusTrap';
 import { HudButton, type HudButtonVariant } from './HudButton';
 import { HudCaptionBar } from './HudCaptionBar';
 import { CrossIcon } from './icons';
@@ -14,6 +15,8 @@ interface CommonProps {
   title: ReactNode;
   children?: ReactNode;
   size?: 'default' | 'medium' | 'wide';
+  /** Takes the focus when the dialog closes if the control that opened it can no longer have it. */
+  returnFocus?: () => HTMLElement | null;
 }
 
 export interface HudCloseModalProps extends CommonProps {
@@ -35,7 +38,7 @@ export type HudModalProps = HudCloseModalProps | HudConfirmModalProps;
 const TITLE_ID = 'hud-modal-title';
 
 export function HudModal(props: HudModalProps) {
-  const { open, eyebrow, title, children, size = 'default' } = props;
+  const { open, eyebrow, title, children, size = 'default', returnFocus } = props;
   const { t } = useTranslation();
   const isClose = props.variant === 'close';
   const dismiss = isClose ? props.onClose : props.onCancel;
@@ -43,9 +46,26 @@ export function HudModal(props: HudModalProps) {
   const dismissRef = useRef(dismiss);
   dismissRef.current = dismiss;
   const dialogRef = useRef<HTMLDivElement>(null);
+  const bodyRef = useRef<HTMLDivElement>(null);
+  const returnFocusRef = useRef(returnFocus);
+  returnFocusRef.current = returnFocus;
   // Closed dialogs stay in the document; only the open one carries the shared title id.
   const closedTitleId = `${TITLE_ID}${useId()}`;
   const titleId = open ? TITLE_ID : closedTitleId;
+
+  useEffect(() => {
+    if (!open || !dialogRef.current) return;
+    return holdFocus(dialogRef.current, { fallback: () => returnFocusRef.current?.() });
+  }, [open]);
+
+  // Text taller than the dialog is read by scrolling its body: the keyboard reaches it by Tab, then
+  // scrolls it with the arrows.
+  useLayoutEffect(() => {
+    const body = bodyRef.current;
+    if (!body) return;
+    if (open && body.scrollHeight > body.clientHeight) body.setAttribute('tabindex', '0');
+    else body.removeAttribute('tabindex');
+  }, [open, children]);
 
   useEffect(() => {
     if (!open) return;
@@ -75,6 +95,7 @@ export function HudModal(props: HudModalProps) {
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
+        tabIndex={-1}
       >
         {isClose && (
           <button
@@ -86,7 +107,7 @@ export function HudModal(props: HudModalProps) {
             <CrossIcon size={14} />
           </button>
         )}
-        <div className={cx('hud-modal__body', isClose && 'hud-modal__body--with-close')}>
+        <div ref={bodyRef} className={cx('hud-modal__body', isClose && 'hud-modal__body--with-close')}>
           {eyebrow && <HudCaptionBar label={eyebrow} className="hud-modal__eyebrow" />}
           <h2 id={titleId} className="hud-modal__title">
             {title}

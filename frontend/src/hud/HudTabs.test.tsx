@@ -25,21 +25,36 @@ describe('uncontrolled', () => {
     ]);
   });
 
-  it('chooses by click and by arrow keys, wrapping both ways, without moving focus', () => {
+  it('chooses by click and by the arrows, wrapping both ways; the focus goes with the choice', () => {
     const onChange = vi.fn();
     render(<HudTabs tabs={tabs} defaultTabId="about" onChange={onChange} />);
-    const [first, , last] = screen.getAllByRole('tab');
+    const [first, second, last] = screen.getAllByRole('tab');
     last.focus();
     const right = fireEvent.keyDown(last, { key: 'ArrowRight' });
     expect(right).toBe(false); // default suppressed
     expect(screen.getByRole('tabpanel')).toHaveTextContent('general body');
-    expect(document.activeElement).toBe(last);
-    fireEvent.keyDown(first, { key: 'ArrowLeft' });
+    expect(document.activeElement).toBe(first);
+    // From the tab that now has the focus, so a second press goes on rather than back.
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowRight' });
+    expect(document.activeElement).toBe(second);
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowLeft' });
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowLeft' });
     expect(screen.getByRole('tabpanel')).toHaveTextContent('about body');
+    expect(document.activeElement).toBe(last);
     fireEvent.click(screen.getByRole('tab', { name: 'Game' }));
     expect(screen.getByRole('tabpanel')).toHaveTextContent('game body');
-    expect(onChange.mock.calls.map(([id]) => id)).toEqual(['general', 'about', 'game']);
+    expect(onChange.mock.calls.map(([id]) => id)).toEqual(['general', 'game', 'general', 'about', 'game']);
     expect(screen.queryByText('general body')).toBeNull(); // only the active content exists
+  });
+
+  it.each([
+    ['Home', 'game', 'general'],
+    ['End', 'general', 'about'],
+  ])('%s goes to the end of the row', (key, from, to) => {
+    render(<HudTabs tabs={tabs} defaultTabId={from} />);
+    fireEvent.keyDown(screen.getByRole('tab', { selected: true }), { key });
+    expect(screen.getByRole('tab', { selected: true })).toHaveTextContent(tabs.find((tab) => tab.id === to)!.label);
+    expect(document.activeElement).toBe(screen.getByRole('tab', { selected: true }));
   });
 });
 

@@ -1,4 +1,4 @@
-import { useId, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { cx } from './classNames';
 import './HudTabs.css';
 
@@ -30,20 +30,22 @@ export function HudTabs({ tabs, defaultTabId, activeId, onChange, className }: H
     if (!controlled) setOwnId(id);
   };
 
+  const list = useRef<HTMLDivElement>(null);
   const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>, index: number) => {
-    if (tabs.length === 0) return;
-    if (event.key === 'ArrowRight') {
-      event.preventDefault();
-      choose(tabs[(index + 1) % tabs.length].id);
-    } else if (event.key === 'ArrowLeft') {
-      event.preventDefault();
-      choose(tabs[(index - 1 + tabs.length) % tabs.length].id);
-    }
+    const count = tabs.length;
+    const next = { ArrowRight: (index + 1) % count, ArrowLeft: (index - 1 + count) % count, Home: 0, End: count - 1 }[
+      event.key
+    ];
+    if (next === undefined || count === 0) return;
+    event.preventDefault();
+    choose(tabs[next].id);
+    // The focus goes with the choice: only the chosen tab stays in the Tab order.
+    list.current?.querySelectorAll<HTMLElement>('[role="tab"]')[next]?.focus();
   };
 
   return (
     <div className={cx('hud-tabs', className)}>
-      <div className="hud-tabs__list" role="tablist">
+      <div ref={list} className="hud-tabs__list" role="tablist">
         {tabs.map((tab, index) => {
           const selected = index === activeIndex;
           return (

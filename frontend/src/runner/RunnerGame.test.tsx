@@ -113,6 +113,27 @@ describe('input', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
+  it('holds the keyboard on its box while open, the page behind inert, and gives the focus back on closing', () => {
+    function Page({ open }: { open: boolean }) {
+      return (
+        <>
+          <button type="button">behind</button>
+          {open && <RunnerGame onClose={() => {}} />}
+        </>
+      );
+    }
+    const view = render(<Page open={false} />);
+    const behind = screen.getByRole('button', { name: 'behind' });
+    behind.focus();
+    view.rerender(<Page open />);
+    // The box, not its close button: Space plays.
+    expect(document.activeElement).toBe(document.querySelector('.easter-egg-box'));
+    expect(behind.closest('[inert]')).not.toBeNull();
+    view.rerender(<Page open={false} />);
+    expect(behind.closest('[inert]')).toBeNull();
+    expect(document.activeElement).toBe(behind);
+  });
+
   it('ignores a click on the overlay outside the box', () => {
     const onClose = vi.fn();
     render(<RunnerGame onClose={onClose} />);

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { readBestScore, writeBestScore } from '../bridge/storage';
 import { currentMotion, watchMotion, type Motion } from '../motion/motion';
 import { HudButton } from '../hud';
+import { holdFocus } from '../hud/focusTrap';
 import { CrossIcon } from '../hud/icons';
 import {
   CANVAS_HEIGHT,
@@ -143,12 +144,20 @@ export interface RunnerGameProps {
 export function RunnerGame({ onClose }: RunnerGameProps) {
   const { t } = useTranslation();
   const canvasRef = useRef<HTMLCanvasElement>(null);
+  const boxRef = useRef<HTMLDivElement>(null);
   const stateRef = useRef<RunnerState | null>(null);
   // The latest callback, so a new function from the parent does not restart the game.
   const onCloseRef = useRef(onClose);
   useEffect(() => {
     onCloseRef.current = onClose;
   });
+
+  // The game lies over the whole window: the keyboard stays in it until it closes. The box itself
+  // takes the focus, so Space plays rather than pressing the close button.
+  useEffect(() => {
+    const box = boxRef.current;
+    return box ? holdFocus(box, { initialFocus: () => box }) : undefined;
+  }, []);
 
   useEffect(() => {
     const state = createRunnerState(readBestScore());
@@ -208,7 +217,7 @@ export function RunnerGame({ onClose }: RunnerGameProps) {
 
   return (
     <div className="easter-egg-overlay">
-      <div className="easter-egg-box">
+      <div ref={boxRef} className="easter-egg-box" tabIndex={-1}>
         <canvas
           ref={canvasRef}
           className="easter-egg-canvas"

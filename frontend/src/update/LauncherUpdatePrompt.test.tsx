@@ -196,6 +196,18 @@ describe('automatic updates on', () => {
     expect(backend.UpdateLauncher).toHaveBeenCalledTimes(1);
   });
 
+  it('Escape closes a failure as Cancel does, and the focus goes back to the title-bar button', async () => {
+    mount(AVAILABLE);
+    const update = pendingUpdate();
+    titleButton()!.focus();
+    fireEvent.click(titleButton()!, { detail: 0 }); // Enter
+    await update.fail('download failed: HTTP 502');
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(overlay()).toBeNull();
+    expect(document.activeElement).toBe(titleButton());
+    expect(backend.UpdateLauncher).toHaveBeenCalledTimes(1);
+  });
+
   it('after a failed automatic update: no title-bar button and no new automatic attempt until a reload', async () => {
     localStorage.setItem('quorvalix.autoUpdate', 'true');
     const refused = 'download failed: HTTP 502';

@@ -116,7 +116,12 @@ export function LauncherUpdatePrompt() {
       {(phase.kind === 'updating' || phase.kind === 'error') && (
         // Like the install and move overlays it holds the keyboard: no F5 reload (which would start
         // a second update with automatic updates on), no Tab or Enter to what lies behind.
-        <HudBlockingOverlay name="launcher-update" boxRole={phase.kind === 'error' ? 'alert' : 'progress'} blockKeys>
+        <HudBlockingOverlay
+          name="launcher-update"
+          boxRole={phase.kind === 'error' ? 'alert' : 'progress'}
+          blockKeys
+          onDismiss={phase.kind === 'error' ? update.clearError : undefined}
+        >
           {phase.kind === 'updating' ? (
             <ProgressBar
               label={t(`home.launcherUpdate.${phase.progress?.stage ?? 'downloading'}`)}

@@ -1,5 +1,5 @@
 import { Download } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DownloadGameVersion, type Release } from '../../bridge/app';
 import { useLauncherState } from '../../bridge/LauncherStateProvider';
@@ -36,6 +36,11 @@ export function ChangelogPage() {
   const [installRelease, setInstallRelease] = useState<Release | null>(null);
   const install = useBlockingOperation('install:download-progress', installTexts(t));
   const language = i18n.resolvedLanguage ?? i18n.language;
+  const page = useRef<HTMLDivElement>(null);
+  // Where the focus goes back to when the install button that had it is gone (its release is now
+  // the installed one): the tab of the list.
+  const focusCurrentTab = () =>
+    page.current?.querySelector<HTMLElement>('.changelog-tabs [role="tab"][aria-selected="true"]') ?? null;
 
   useEffect(() => {
     // An answer that arrives after the tab changed or the page left belongs to nobody.
@@ -85,7 +90,7 @@ export function ChangelogPage() {
   };
 
   return (
-    <div className="page changelog-page">
+    <div className="page changelog-page" ref={page}>
       <HudPanel
         className="changelog-panel"
         eyebrow="// JOURNAL_DE_BORD"
@@ -130,6 +135,7 @@ export function ChangelogPage() {
         title={t('changelog.installVersionTitle', { version: versionOf(installRelease?.tag_name ?? '') })}
         confirmLabel={t('changelog.installVersion')}
         cancelLabel={t('install.cancel')}
+        returnFocus={focusCurrentTab}
         onCancel={() => setInstallRelease(null)}
         onConfirm={onConfirmInstall}
       >
@@ -137,7 +143,7 @@ export function ChangelogPage() {
       </HudModal>
       {/* The overlay holds back the keyboard as well as the pointer until the run ends. */}
       {install.busy && (
-        <HudBlockingOverlay name="changelog-install" blockKeys>
+        <HudBlockingOverlay name="changelog-install" blockKeys returnFocus={focusCurrentTab}>
           <ProgressBar label={t(progressLabelKey(install.progress))} value={install.progress?.percent ?? 0} />
         </HudBlockingOverlay>
       )}

@@ -802,3 +802,50 @@ describe('tagline and lifecycle', () => {
     expect(vi.getTimerCount()).toBe(1); // only the back end's pending answer is left
   });
 });
+
+describe('keyboard', () => {
+  // Enter or Space on a button is a click with no count: the button keeps the focus.
+  const press = (button: HTMLElement) => fireEvent.click(button, { detail: 0 });
+
+  it('the install keeps the focus in its dialog, then its overlay, and gives it back to the button, now Launch', async () => {
+    const view = await mount();
+    const main = screen.getByRole('button', { name: 'Download' });
+    main.focus();
+    press(main);
+    expect(dialog()).toContainElement(document.activeElement as HTMLElement);
+    press(within(dialog()).getByRole('button', { name: 'CONFIRMER' }));
+    await flush();
+    expect(overlay()).toContainElement(document.activeElement as HTMLElement);
+    expect(main.closest('[inert]')).not.toBeNull();
+
+    setStatus({ installed: true }); // what the run's refresh reads
+    view.rerender(<HomePage />);
+    await pass(600);
+    expect(overlay()).toBeNull();
+    expect(main.closest('[inert]')).toBeNull();
+    expect(main).toHaveAccessibleName('Launch the game');
+    expect(document.activeElement).toBe(main);
+
+    // Launch turns into Stop under the focus as well.
+    press(main);
+    await flush();
+    setStatus({ installed: true, running: true });
+    view.rerender(<HomePage />);
+    expect(main).toHaveAccessibleName('Stop');
+    expect(document.activeElement).toBe(main);
+  });
+
+  it('after an update, whose button is gone, the focus goes to Launch', async () => {
+    const view = await mount({ installed: true, updateAvailable: true });
+    const update = screen.getByRole('button', { name: 'Update' });
+    update.focus();
+    press(update);
+    await flush();
+    expect(overlay()).toContainElement(document.activeElement as HTMLElement);
+    setStatus({ installed: true });
+    view.rerender(<HomePage />);
+    await pass(600);
+    expect(update).not.toBeInTheDocument();
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Launch the game' }));
+  });
+});

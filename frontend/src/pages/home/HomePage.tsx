@@ -224,6 +224,36 @@ export function HomePage() {
 
   const closeRunner = useCallback(() => setRunnerOpen(false), []);
 
+  const mainAction = useRef<HTMLButtonElement>(null);
+  // Where the focus goes back to when the control that had it is gone (an Update button after the update).
+  const focusMainAction = () => mainAction.current;
+  const mainButton =
+    actions.main === 'stop'
+      ? {
+          variant: 'danger' as const,
+          icon: <Square size={16} aria-hidden="true" />,
+          label: t('actions.stop'),
+          onClick: () => void onStop(),
+        }
+      : actions.main === 'launch'
+        ? {
+            variant: 'default' as const,
+            icon: <Play size={16} aria-hidden="true" />,
+            label: t('actions.launch'),
+            onClick: () => void onLaunch(),
+          }
+        : actions.main === 'download'
+          ? {
+              variant: 'default' as const,
+              icon: <Download size={16} aria-hidden="true" />,
+              label: t('actions.download'),
+              onClick: () => {
+                picker.clearError();
+                setInstallOpen(true);
+              },
+            }
+          : null;
+
   const updateButton = (
     <HudButton variant="warn" icon={<RotateCw size={16} aria-hidden="true" />} onClick={() => void onUpdate()}>
       {t('actions.update')}
@@ -284,25 +314,16 @@ export function HomePage() {
               ]}
             />
           )}
-          {actions.main === 'stop' && (
-            <HudButton variant="danger" icon={<Square size={16} aria-hidden="true" />} onClick={() => void onStop()}>
-              {t('actions.stop')}
-            </HudButton>
-          )}
-          {actions.main === 'launch' && (
-            <HudButton icon={<Play size={16} aria-hidden="true" />} onClick={() => void onLaunch()}>
-              {t('actions.launch')}
-            </HudButton>
-          )}
-          {actions.main === 'download' && (
+          {mainButton !== null && (
+            // One button whatever it offers, so that the focus stays on it when Download turns into
+            // Launch, or Launch into Stop.
             <HudButton
-              icon={<Download size={16} aria-hidden="true" />}
-              onClick={() => {
-                picker.clearError();
-                setInstallOpen(true);
-              }}
+              ref={mainAction}
+              variant={mainButton.variant}
+              icon={mainButton.icon}
+              onClick={mainButton.onClick}
             >
-              {t('actions.download')}
+              {mainButton.label}
             </HudButton>
           )}
           {actions.main === 'offline' && (
@@ -319,6 +340,7 @@ export function HomePage() {
         eyebrow={t('install.eyebrow')}
         size="medium"
         title={t('install.title')}
+        returnFocus={focusMainAction}
         onCancel={() => setInstallOpen(false)}
         onConfirm={() => {
           setInstallOpen(false);
@@ -339,6 +361,7 @@ export function HomePage() {
         open={killConfirmOpen}
         eyebrow="// ATTENTION"
         title={t('home.updateKillConfirmTitle')}
+        returnFocus={focusMainAction}
         confirmLabel={t('actions.update')}
         confirmVariant="danger"
         cancelLabel={t('install.cancel')}
@@ -353,7 +376,7 @@ export function HomePage() {
 
       {/* The overlay holds back the keyboard as well as the pointer until the run ends. */}
       {install.busy && (
-        <HudBlockingOverlay name="home-download" blockKeys>
+        <HudBlockingOverlay name="home-download" blockKeys returnFocus={focusMainAction}>
           <ProgressBar label={t(progressLabelKey(install.progress))} value={install.progress?.percent ?? 0} />
         </HudBlockingOverlay>
       )}

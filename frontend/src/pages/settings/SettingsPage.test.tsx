@@ -917,6 +917,18 @@ describe('game tab: verify game files', () => {
     expect(within(result() as HTMLElement).queryByRole('button')).toBeNull();
   });
 
+  it('gives the focus back to Verify when the check is over, the page behind inert meanwhile', async () => {
+    app.VerifyGameFiles.mockResolvedValue(report(12));
+    await mount('Game');
+    verifyButton().focus();
+    fireEvent.click(verifyButton(), { detail: 0 }); // Enter
+    expect(verifyOverlay()!.contains(document.activeElement)).toBe(true);
+    expect(verifyButton().closest('[inert]')).not.toBeNull();
+    await waitOverlay();
+    expect(verifyOverlay()).toBeNull();
+    expect(document.activeElement).toBe(verifyButton());
+  });
+
   it('counts missing and changed files as damaged; Repair runs behind the overlay and shows the new report', async () => {
     app.VerifyGameFiles.mockResolvedValue(report(3, ['Data/Map001.rxdata'], ['Quorvalix.exe']));
     const repair = deferred<ReturnType<typeof report>>();
@@ -1054,6 +1066,30 @@ describe('game tab: uninstall', () => {
     await act(async () => call.resolve(null));
     expect(launcher.state.refresh).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('closes once the page shows the game gone, giving the focus to the Game tab since Uninstall is disabled', async () => {
+    const view = await mount('Game');
+    const read = deferred();
+    launcher.state.refresh = vi.fn(async () => {
+      await read.promise;
+      launcher.state = { ...launcher.state, installed: false };
+      view.rerender(<SettingsPage />);
+    });
+    view.rerender(<SettingsPage />);
+    uninstallButton().focus();
+    fireEvent.click(uninstallButton(), { detail: 0 }); // Enter
+    await flush();
+    const confirm = within(dialog('Uninstall the game?')).getByRole('button', { name: 'Uninstall' });
+    expect(dialog('Uninstall the game?').contains(document.activeElement)).toBe(true);
+    fireEvent.click(confirm, { detail: 0 });
+    await flush();
+    expect(dialog('Uninstall the game?')).toBeInTheDocument(); // until the page is read again
+    await act(async () => read.resolve(null));
+    await flush();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(uninstallButton()).toBeDisabled();
+    expect(document.activeElement).toBe(screen.getByRole('tab', { name: 'Game' }));
   });
 
   it('a failed uninstall closes the dialog, refreshes, and says why until the next one succeeds', async () => {

@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLauncherState } from '../../bridge/LauncherStateProvider';
 import { HudModal, HudPanel, HudTabs } from '../../hud';
@@ -30,6 +30,11 @@ export function SettingsPage() {
   const files = useGameFilesCheck();
   const members = useMemo(() => teamMembers(), []);
   const [memberShown, setMemberShown] = useState<TeamMember | null>(null);
+  const page = useRef<HTMLDivElement>(null);
+  // Where the focus goes back to when the control that had it is gone or disabled (Uninstall once
+  // the game is gone, Move once moved): the tab the player is in.
+  const focusCurrentTab = () =>
+    page.current?.querySelector<HTMLElement>('.settings-tabs [role="tab"][aria-selected="true"]') ?? null;
 
   const tabs = [
     {
@@ -68,7 +73,7 @@ export function SettingsPage() {
   ];
 
   return (
-    <div className="page settings-page">
+    <div className="page settings-page" ref={page}>
       <HudPanel className="settings-panel" eyebrow="// PARAMETRES_SYSTEME" title={t('settings.title')}>
         <HudTabs className="settings-tabs" tabs={tabs} />
       </HudPanel>
@@ -79,6 +84,7 @@ export function SettingsPage() {
         confirmLabel={t('settings.game.uninstallAction')}
         confirmVariant="danger"
         cancelLabel={t('install.cancel')}
+        returnFocus={focusCurrentTab}
         onConfirm={() => void uninstall.acceptKill()}
         onCancel={uninstall.cancelKill}
       >
@@ -91,14 +97,17 @@ export function SettingsPage() {
         confirmLabel={uninstall.uninstalling ? '…' : t('settings.game.uninstallAction')}
         confirmVariant="danger"
         cancelLabel={t('install.cancel')}
+        returnFocus={focusCurrentTab}
         onConfirm={() => void uninstall.accept()}
         onCancel={uninstall.cancel}
       >
         {t('settings.game.uninstallConfirmDescription')}
       </HudModal>
       <TeamMemberModal member={memberShown} onClose={() => setMemberShown(null)} />
-      {move.moving && <MoveOverlay progress={move.progress} />}
-      {files.busy && <VerifyOverlay progress={files.progress} repairing={files.repairing} />}
+      {move.moving && <MoveOverlay progress={move.progress} returnFocus={focusCurrentTab} />}
+      {files.busy && (
+        <VerifyOverlay progress={files.progress} repairing={files.repairing} returnFocus={focusCurrentTab} />
+      )}
     </div>
   );
 }

@@ -54,8 +54,9 @@ export function useUninstall(setRunning: (running: boolean) => void, refresh: ()
     setError(null);
     const done = await settle(() => UninstallGame());
     if (!done.ok) setError(done.error);
-    // Also after a failure: part of the game may be gone, and the page shows what is on disk.
-    void refresh();
+    // Also after a failure: part of the game may be gone, and the page shows what is on disk. The
+    // dialog closes once it does, so its focus goes back to a page whose controls are settled.
+    await refresh();
     busy.current = false;
     setUninstalling(false);
     setConfirmOpen(false);
