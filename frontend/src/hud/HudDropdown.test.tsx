@@ -66,6 +66,24 @@ it('removes its document listeners when removed', () => {
 });
 
 describe('keyboard', () => {
+  it.each([
+    ['en', '{ArrowRight}', 'it'],
+    ['en', '{ArrowLeft}', 'fr'],
+    ['it', '{ArrowRight}', null], // the last choice: it stays
+    ['fr', '{ArrowLeft}', null],
+    ['none', '{ArrowRight}', 'fr'],
+  ])('from %s, %s on the closed list chooses %s', async (value, key, chosen) => {
+    const user = userEvent.setup();
+    const onChange = vi.fn();
+    render(<HudDropdown options={options} value={value} onChange={onChange} ariaLabel="Language" />);
+    const trigger = screen.getByRole('button', { name: /^Language/ });
+    trigger.focus();
+    await user.keyboard(key);
+    expect(onChange.mock.calls).toEqual(chosen === null ? [] : [[chosen]]);
+    expect(trigger).toHaveAttribute('aria-expanded', 'false');
+    expect(document.activeElement).toBe(trigger);
+  });
+
   it('the arrows open onto the current choice and move, stopping at the ends; Enter chooses and gives the focus back', async () => {
     const user = userEvent.setup();
     const onChange = vi.fn();

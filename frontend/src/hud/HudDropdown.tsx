@@ -50,6 +50,14 @@ export function HudDropdown({ options, value, onChange, ariaLabel = 'Sélection'
   };
 
   const onTriggerKey = (event: KeyboardEvent<HTMLButtonElement>) => {
+    if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
+      // Left and right step through the choices without opening the list (a pad's left and right
+      // come here too), stopping at the ends.
+      event.preventDefault();
+      const next = Math.min(options.length - 1, Math.max(0, selectedIndex + (event.key === 'ArrowRight' ? 1 : -1)));
+      if (next !== selectedIndex) onChange?.(options[next].value);
+      return;
+    }
     if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
     event.preventDefault();
     openAt(selectedIndex >= 0 ? selectedIndex : event.key === 'ArrowUp' ? options.length - 1 : 0);
