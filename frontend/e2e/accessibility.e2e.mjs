@@ -12,11 +12,10 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
-import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
-import { startReleaseService } from '../../tools/release-service/service.mjs';
+import { startFlowService } from './flow-support.mjs';
 import { Session, makeProfile } from './session.mjs';
 import { killTreesAndWait, processesOf, sleep } from './support.mjs';
 
@@ -79,14 +78,6 @@ const watchdog = setTimeout(() => {
   process.exit(1);
 }, OVERALL_LIMIT_MS);
 watchdog.unref();
-
-function portIsFree(port) {
-  return new Promise((resolve) => {
-    const probe = net.createServer();
-    probe.once('error', () => resolve(false));
-    probe.listen(port, '127.0.0.1', () => probe.close(() => resolve(true)));
-  });
-}
 
 const homeButton = '.home-actions .hud-btn';
 const openModal = '.hud-modal-backdrop.is-open';
@@ -182,8 +173,7 @@ async function settingsTab(s, label) {
 
 describe('accessibility of the real window (axe-core)', () => {
   before(async () => {
-    assert.ok(await portIsFree(config.port), `port ${config.port} of the demo build is in use`);
-    service = await startReleaseService(config, {
+    service = await startFlowService(config, {
       gameReleases: 2, // 1.2.0 appears later, as an update
       throttle: 0,
       onlinePlayers: 12,

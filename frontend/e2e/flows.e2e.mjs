@@ -12,11 +12,11 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
 import { startReleaseService } from '../../tools/release-service/service.mjs';
+import { portIsFree, read, waitForFile } from './flow-support.mjs';
 import { Session, answerFolderDialog, findWindow, makeProfile, screenShot, windowShot } from './session.mjs';
 import {
   commandLineOf,
@@ -77,14 +77,6 @@ async function close(session) {
   await session.close();
 }
 
-function portIsFree(port) {
-  return new Promise((resolve) => {
-    const probe = net.createServer();
-    probe.once('error', () => resolve(false));
-    probe.listen(port, '127.0.0.1', () => probe.close(() => resolve(true)));
-  });
-}
-
 /** The install folder the launcher uses now: the configured one, else the default. */
 function installFolder() {
   try {
@@ -93,8 +85,6 @@ function installFolder() {
     return profile.defaultInstall;
   }
 }
-
-const read = (...parts) => fs.readFileSync(path.join(...parts), 'utf8');
 
 /** Records, in the page, every distinct label the progress bar inside `overlay` shows. */
 function recordProgressLabels(session, overlay) {
@@ -171,21 +161,6 @@ async function chooseFromDropdown(session, label, option) {
     ),
   );
   await item.click();
-}
-
-async function waitForFile(what, file, check, timeout = 10_000) {
-  const deadline = Date.now() + timeout;
-  let text = null;
-  while (Date.now() < deadline) {
-    try {
-      text = fs.readFileSync(file, 'utf8');
-      if (check(text)) return text;
-    } catch {
-      // not there yet
-    }
-    await sleep(100);
-  }
-  assert.fail(`${what}: ${file} holds ${JSON.stringify(text)}`);
 }
 
 // The flows ------------------------------------------------------------------------------------

@@ -10,11 +10,10 @@
 // The demo build's page talks to the service on the build's fixed port, so that port must be free.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
-import { startReleaseService } from '../../tools/release-service/service.mjs';
+import { DESCRIBE_CONTROL, read, startFlowService, waitForFile } from './flow-support.mjs';
 import { Session, makeProfile } from './session.mjs';
 import { killTreesAndWait, processesOf, sleep } from './support.mjs';
 
@@ -50,31 +49,6 @@ const watchdog = setTimeout(() => {
 }, OVERALL_LIMIT_MS);
 watchdog.unref();
 
-function portIsFree(port) {
-  return new Promise((resolve) => {
-    const probe = net.createServer();
-    probe.once('error', () => resolve(false));
-    probe.listen(port, '127.0.0.1', () => probe.close(() => resolve(true)));
-  });
-}
-
-const read = (...parts) => fs.readFileSync(path.join(...parts), 'utf8');
-
-async function waitForFile(what, file, check, timeout = 10_000) {
-  const deadline = Date.now() + timeout;
-  let text = null;
-  while (Date.now() < deadline) {
-    try {
-      text = fs.readFileSync(file, 'utf8');
-      if (check(text)) return text;
-    } catch {
-      // not there yet
-    }
-    await sleep(100);
-  }
-  assert.fail(`${what}: ${file} holds ${JSON.stringify(text)}`);
-}
-
 // Keys ------------------------------------------------------------------------------------------
 
 /** One key as the player presses it, to whatever has the focus. */
@@ -89,26 +63,7 @@ const PAGE_HELPERS = `
   if (!window.__kbd) {
     const carrier = (element) => (element.matches('.hud-toggle__input') ? element.nextElementSibling : element);
     window.__kbd = {
-      describe(element) {
-        if (!element || element === document.body) return { name: '(nothing)', tag: 'BODY' };
-        const label = element.getAttribute('aria-label');
-        return {
-          tag: element.tagName,
-          name: (label ?? element.textContent ?? '').trim().replace(/\\s+/g, ' ').slice(0, 60),
-          role: element.getAttribute('role'),
-          classes: typeof element.className === 'string' ? element.className : '',
-          inDialog: !!element.closest('[role=dialog]'),
-          dialog: element.closest('[role=dialog]')?.getAttribute('aria-labelledby')
-            ? element.closest('[role=dialog]').querySelector('h2')?.textContent ?? null
-            : null,
-          inOverlay: !!element.closest('.hud-blocking-overlay'),
-          // A dialog's buttons by their place: cancel first, confirm last.
-          action: element.closest('.hud-modal__actions')
-            ? (element.nextElementSibling ? 'cancel' : 'confirm')
-            : null,
-          focusVisible: element.matches(':focus-visible'),
-        };
-      },
+      describe: ${DESCRIBE_CONTROL},
       look(element) {
         const style = getComputedStyle(carrier(element));
         const outline = style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0
@@ -273,11 +228,7 @@ const homeButton = '.home-actions .hud-btn';
 
 describe('the launcher with the keyboard alone', () => {
   before(async () => {
-    assert.ok(
-      await portIsFree(config.port),
-      `port ${config.port} of the demo build is in use (is tools/run.sh running?)`,
-    );
-    service = await startReleaseService(config, {
+    service = await startFlowService(config, {
       throttle: GAME_THROTTLE,
       onlinePlayers: 5,
       presenceWalk: false,
@@ -431,7 +382,7 @@ describe('the launcher with the keyboard alone', () => {
       assert.match(read(options), /--scale=2\n/);
 
       // The drop-down: the arrows open it onto the current choice, move, and Enter takes the next one.
-      await tabTo('Resolution');
+      await tabTo((active) => active.name.startsWith('Resolution'));
       await press(Key.ARROW_DOWN);
       const current = await waitForFocus('the current resolution', (active) => active.role === 'option');
       await checkRing('ArrowDown');
@@ -446,7 +397,7 @@ describe('the launcher with the keyboard alone', () => {
       await session.shot('keyboard-3-resolution-list');
       await press(Key.ENTER);
       await waitForFile('scale written', options, (text) => text.includes('--scale=3\n'));
-      await waitForFocus('the drop-down again', (active) => active.name === 'Resolution');
+      await waitForFocus('the drop-down again', (active) => active.name.startsWith('Resolution'));
 
       // The slider: each arrow is one step.
       await tabTo('Volume');

@@ -84,6 +84,49 @@ describe('the pad drives the page', () => {
     expect(other).not.toBe(document.activeElement);
   });
 
+  it('up and down pass a closed drop-down by (no opening it), go to an open list, and scroll long text', () => {
+    const [trigger] = row('trigger');
+    const [below] = row('below');
+    place(below, 100, 200, 100, 40);
+    const keys: string[] = [];
+    trigger.addEventListener('keydown', (event) => {
+      keys.push(event.key);
+      event.preventDefault(); // as a drop-down does: the arrows would open it
+    });
+    trigger.focus();
+    press(D.down);
+    expect(document.activeElement).toBe(below);
+    expect(keys).toEqual([]);
+
+    const list = document.createElement('div');
+    list.setAttribute('role', 'listbox');
+    const option = document.createElement('button');
+    option.tabIndex = -1;
+    list.append(option);
+    document.body.append(list);
+    const listKeys = vi.fn((event: KeyboardEvent) => event.preventDefault());
+    list.addEventListener('keydown', listKeys);
+    option.focus();
+    press(D.down);
+    expect(listKeys).toHaveBeenCalledTimes(1);
+    expect(document.activeElement).toBe(option);
+
+    const notes = document.createElement('div');
+    notes.tabIndex = 0;
+    notes.style.overflowY = 'auto';
+    document.body.append(notes);
+    place(notes, 100, 300, 400, 200);
+    Object.defineProperties(notes, { scrollHeight: { value: 500 }, clientHeight: { value: 200 } });
+    notes.focus();
+    press(D.down);
+    press(D.down);
+    press(D.down);
+    expect(notes.scrollTop).toBe(300); // 120, 240, then the last 60
+    expect(document.activeElement).toBe(notes);
+    press(D.up);
+    expect(notes.scrollTop).toBe(180);
+  });
+
   it('B closes what is open with Escape, and with nothing open goes home', () => {
     const [button] = row('button');
     const escapes = vi.fn();

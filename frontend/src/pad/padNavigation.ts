@@ -81,6 +81,22 @@ function somethingOpen(): boolean {
   );
 }
 
+const OPEN_LISTS = '[role="listbox"], [role="menu"]';
+
+/**
+ * Scrolls a focused box whose text runs past its height (long release notes) by most of a view,
+ * while there is more that way. Returns whether it scrolled.
+ */
+function scrollOn(box: HTMLElement, direction: 'up' | 'down'): boolean {
+  // Only a box that scrolls its content: a control whose parts overflow it (a slider's thumb) does not.
+  if (!/auto|scroll/.test(getComputedStyle(box).overflowY)) return false;
+  const room = direction === 'down' ? box.scrollHeight - box.clientHeight - box.scrollTop : box.scrollTop;
+  if (room < 1) return false;
+  const step = Math.min(room, Math.max(40, box.clientHeight * 0.6));
+  box.scrollTop += direction === 'down' ? step : -step;
+  return true;
+}
+
 /** One step of a slider, as the arrow key would, with the events a player's change gives. */
 function stepSlider(slider: HTMLInputElement, direction: 'left' | 'right'): void {
   if (direction === 'right') slider.stepUp();
@@ -149,8 +165,12 @@ export function ownPadNavigation(handlers: PadNavigationHandlers): () => void {
           stepSlider(current, action);
           return;
         }
-        // A control that uses the direction (tabs, a drop-down) takes it; otherwise the focus moves.
-        if (current && sendKey(current, 'keydown', ARROWS[action]).defaultPrevented) return;
+        // Left and right go to the control first (tabs switch, a drop-down steps its choice), and so
+        // does every direction inside an open list or menu. Up and down elsewhere move the focus: on
+        // a closed drop-down they would open it, and one press should move one row.
+        const toControl = action === 'left' || action === 'right' || current?.closest(OPEN_LISTS) != null;
+        if (current && toControl && sendKey(current, 'keydown', ARROWS[action]).defaultPrevented) return;
+        if (current && (action === 'up' || action === 'down') && scrollOn(current, action)) return;
         moveFocus(action);
         return;
       }
