@@ -10,9 +10,14 @@ build=${1:-build-windows}
 shift || true
 [[ $build = /* ]] || build=$root/$build
 
+# libcurl, libzip and libsodium for mingw: built once per machine from Debian's sources, cached.
+libraries=$(tools/windows-libraries.sh | paste -sd ';')
+# A test build: the feed's own address is never reached, and the test hooks let the command line
+# be pointed at a loopback service.
 cmake -S backend/tests/windows -B "$build" -G Ninja \
-  --toolchain "$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-ninja -C "$build" windows_tests
+  --toolchain "$root/cmake/mingw-w64-x86_64.cmake" -DQUORVALIX_WINDOWS_LIBRARIES="$libraries" \
+  -DQUORVALIX_API_BASE=http://127.0.0.1:9 -DQUORVALIX_TEST_HOOKS=ON >/dev/null
+nice -n 15 ninja -C "$build" -j 2 windows_tests
 
 export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
