@@ -25,7 +25,8 @@ const WINE = process.env.QUORVALIX_WINE ?? '/usr/lib/wine/wine64';
 assert.ok(EXE && PROBE && CONFIG && PREFIX,
   'QUORVALIX_CLI_EXE, QUORVALIX_LAUNCHER_UPDATE_PROBE, QUORVALIX_RELEASE_SERVICE_CONFIG and WINEPREFIX must be set');
 
-const wineEnvironment = { ...process.env, WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=' };
+// A UTF-8 locale, as a player's desktop has: wine reads the Linux arguments in its character set.
+const wineEnvironment = { ...process.env, LANG: 'C.UTF-8', WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=' };
 /** The Windows name of a path on the Linux side (wine's drive Z: is the root). */
 const windowsPath = (file) => `Z:${file.replaceAll('/', '\\')}`;
 
@@ -146,6 +147,20 @@ test('install: the page\'s progress records, the version marker and the record o
   const update = await run(['update']);
   assert.equal(update.code, 0, update.stderr);
   assert.match(update.stdout, /up to date/);
+});
+
+test('install --dir takes a folder named outside the ANSI code page whole, and keeps it', async () => {
+  // Greek letters have no place in the Western code page a C runtime's argv would be read in.
+  const folder = path.join(profile, 'Παιχνίδια Zoë');
+  const version = (await newestGame()).tag_name.replace(/^v/, '');
+  const done = await run(['install', '--dir', windowsPath(folder)]);
+  assert.equal(done.code, 0, done.stderr);
+  assert.equal(done.stdout.trim().split('\n').at(-1), `installed the game ${version} in ${windowsPath(folder)}`);
+  assert.equal(fs.readFileSync(path.join(folder, 'version.txt'), 'utf8'), version);
+  assert.equal(JSON.parse(fs.readFileSync(path.join(configFolder(), 'config.json'), 'utf8')).installDir, windowsPath(folder));
+  const [status] = jsonLines((await run(['status', '--json'])).stdout);
+  assert.equal(status.result.installDir, windowsPath(folder));
+  assert.equal(status.result.gameVersion, version);
 });
 
 test('verify finds a changed byte and a missing file; repair writes back only those', async () => {
