@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Type-checks the Windows side of the platform layer, and the portable back end that calls it, with
-# mingw-w64. A full Windows link needs libraries Debian does not package for mingw (libcurl, libzip,
-# zlib, libsodium, OpenSSL, WebView2), so code that includes them is left out; everything else must
-# compile for Windows against the same interfaces as on Linux.
+# mingw-w64, in seconds and without the Windows libraries: code that includes libcurl, libzip, zlib,
+# libsodium, OpenSSL or the web view is left out; everything else must compile for Windows against
+# the same interfaces as on Linux. The whole Windows link, with the libraries cross-built from
+# Debian's sources, is tools/test-windows.sh's.
 # Usage: tools/check-windows.sh [folder holding the generated core/build_settings.hpp]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -21,11 +21,30 @@ packages=(
   # under wine (GoogleTest built from Debian's sources for mingw); the Windows demo game, whose
   # x86_64-w64-mingw32-gcc comes with g++-mingw-w64-x86-64
   g++-mingw-w64-x86-64 wine64 wine googletest
+  # the Windows edition's libraries: zlib as packaged, libcurl, libzip and libsodium cross-built
+  # from Debian's source packages (tools/windows-libraries.sh; libsodium's needs autoreconf)
+  libz-mingw-w64-dev dpkg-dev autoconf automake libtool
   # the PCI ID database that names the graphics adapters
   pciutils
   # the application icon rendered from its drawing, its .ico, the desktop entry's check
   librsvg2-bin icoutils desktop-file-utils
 )
+
+# Source packages for tools/windows-libraries.sh: a deb-src entry beside each deb entry of
+# Debian's own list, written once.
+add_source_lines() {
+  local list=/etc/apt/sources.list.d/debian.sources
+  grep -Eqs '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/* && return 1
+  if [[ -f $list ]]; then
+    sed 's/^Types: deb$/Types: deb-src/' "$list" >/etc/apt/sources.list.d/quorvalix-deb-src.sources
+  elif [[ -f /etc/apt/sources.list ]]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/quorvalix-deb-src.list
+  else
+    echo "setup: no apt source list found to add deb-src lines to" >&2; return 1
+  fi
+}
+sources_added=false
+add_source_lines && sources_added=true
 
 missing=()
 for p in "${packages[@]}"; do
@@ -36,10 +55,12 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
   missing=("${missing[@]/#nodejs/}"); missing=("${missing[@]/#npm/}")
 fi
 missing=($(printf '%s\n' "${missing[@]}" | grep -v '^$' || true))
-if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}"
+if ((${#missing[@]})) || $sources_added; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
+fi
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 

@@ -3,7 +3,7 @@
 # under AddressSanitizer and UBSan; those that run threads also under ThreadSanitizer; the fuzz
 # harnesses' stored corpora among them), the shell in the real web view, the apply process, the
 # end-to-end test of the real window through WebKitWebDriver, the Windows type-check, the Windows
-# unit tests under wine, the Linux installs (per-user, updating itself; the Debian package of a
+# unit tests and quorvalix.exe end to end under wine, the Linux installs (per-user, updating itself; the Debian package of a
 # release build, without test hooks), and every player flow in the demo build against the local
 # release service (screenshots in artifacts/e2e/).
 set -euo pipefail
@@ -47,8 +47,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 echo "== threaded unit tests under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan -L tsan --output-on-failure
-echo "== Windows unit tests, cross-built with mingw-w64 and run under wine"
-tools/test-windows.sh build-windows
+echo "== Windows unit tests and quorvalix.exe, cross-built with mingw-w64 and run under wine"
+# quorvalix.exe runs against the release service of the test build above.
+QUORVALIX_LINUX_BUILD="$root/build" tools/test-windows.sh build-windows
 echo "== all tests"
 # A test that fails once fails the run: it is never run again to hide it.
 xvfb-run -a -s "-screen 0 1600x900x24" ctest --test-dir build --output-on-failure

@@ -1,5 +1,6 @@
 // The command line program: the launcher's work without its window, on the same back end.
 #include <string>
+#include <vector>
 
 #include "cli/commands.hpp"
 #include "cli/launcher_manifest.hpp"
@@ -9,6 +10,12 @@
 int main(int argc, char** argv) {
   // A closed pipe makes writes fail, so the work stops cleanly instead of the process dying.
   quorvalix::platform::letClosedPipesFailWrites();
+  quorvalix::platform::useUtf8StandardStreams();
+  std::vector<std::string> arguments = quorvalix::platform::utf8Arguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
   return quorvalix::cli::runCommandLine(
-      argc, argv, quorvalix::parseLauncherVersion(quorvalix::cli::launcherManifest()));
+      static_cast<int>(arguments.size()), pointers.data(),
+      quorvalix::parseLauncherVersion(quorvalix::cli::launcherManifest()));
 }

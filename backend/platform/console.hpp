@@ -4,6 +4,8 @@
 // requests to end turned into an ordinary call.
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace quorvalix::platform {
 
@@ -19,6 +21,18 @@ bool isTerminal(StandardStream stream);
 // the program, on the main thread, before other threads start. Windows has no such signal: there
 // it does nothing.
 void letClosedPipesFailWrites();
+
+// The program's arguments in UTF-8, the back end's encoding. On Windows they are read from the
+// system's wide command line, since `argv` holds them in the ANSI code page, which loses every
+// character it cannot show (a folder named "Zoë" on a Greek system); elsewhere `argv` is UTF-8 as
+// it is. The first is the program.
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// Standard output and error as the back end writes them: UTF-8 with "\n" line ends, the same bytes
+// in a pipe or a file on every system. On Windows that means no "\r\n" translation, and a console
+// shown UTF-8 (its output code page, put back when the process exits). Process-wide; call it at the
+// start of the program, before anything is written.
+void useUtf8StandardStreams();
 
 // While it lives, Ctrl-C and the system's requests to end the process (SIGINT, SIGTERM and SIGHUP;
 // the console's Ctrl-C, Ctrl-Break and close events on Windows) call `onInterrupt` on a thread of

@@ -24,6 +24,11 @@ void letClosedPipesFailWrites() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+std::vector<std::string> utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+// The system's text is UTF-8 and its line end "\n" already.
+void useUtf8StandardStreams() {}
+
 namespace {
 
 constexpr std::array kInterrupts{SIGINT, SIGTERM, SIGHUP};

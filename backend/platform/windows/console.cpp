@@ -1,9 +1,17 @@
 #include "platform/console.hpp"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+
+#include "platform/windows/win32.hpp"
 
 namespace quorvalix::platform {
 
@@ -17,6 +25,40 @@ bool isTerminal(StandardStream stream) {
 
 // A write to a closed pipe fails with ERROR_NO_DATA on Windows; no signal ends the process.
 void letClosedPipesFailWrites() {}
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return {argv, argv + argc};
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) arguments.push_back(windows::narrow(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+namespace {
+
+UINT consoleCodePage = 0;
+
+void restoreConsoleCodePage() { SetConsoleOutputCP(consoleCodePage); }
+
+}  // namespace
+
+void useUtf8StandardStreams() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  // Only a console has a code page; the player's console gets its own back at exit.
+  if (isTerminal(StandardStream::output) || isTerminal(StandardStream::error)) {
+    const UINT previous = GetConsoleOutputCP();
+    if (previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+      consoleCodePage = previous;
+      std::atexit(restoreConsoleCodePage);
+    }
+  }
+}
 
 namespace {
 

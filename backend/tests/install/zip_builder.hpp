@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/text.hpp"
+
 namespace quorvalix {
 
 struct ZipItem {
@@ -27,8 +29,9 @@ inline void makeZip(const std::filesystem::path& path, const std::vector<ZipItem
     return;
   }
   int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (!archive) throw std::runtime_error("cannot create " + path.string());
+  // libzip takes UTF-8 names on every system.
+  zip_t* archive = zip_open(utf8FromPath(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!archive) throw std::runtime_error("cannot create " + utf8FromPath(path));
   for (const ZipItem& item : items) {
     zip_int64_t index;
     if (!item.name.empty() && item.name.back() == '/') {

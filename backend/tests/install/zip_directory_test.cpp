@@ -88,6 +88,17 @@ std::string handMadeZip(const std::string& name, const std::string& content, boo
   return zip;
 }
 
+// The permissions `wanted` as the file system keeps them for a file named `scratch`: all of them on
+// Linux; on Windows only whether it may be written, and executable by its name (".exe").
+fs::perms keptPermissions(const fs::path& scratch, fs::perms wanted) {
+  fs::create_directories(scratch.parent_path());
+  writeFile(scratch, "");
+  fs::permissions(scratch, wanted, fs::perm_options::replace);
+  const fs::perms kept = fs::status(scratch).permissions();
+  fs::permissions(scratch, fs::perms::owner_write, fs::perm_options::add);
+  return kept;
+}
+
 TEST(ZipDirectory, ListsWhatTheUnpackingSeesFromTheTailAlone) {
   TempFolder temp;
   const fs::path zip = temp.path() / "game.zip";
@@ -111,8 +122,10 @@ TEST(ZipDirectory, ListsWhatTheUnpackingSeesFromTheTailAlone) {
       continue;
     }
     listed.push_back({entry.name, entry.size, entry.crc});
-    EXPECT_EQ(entry.permissions(),
-              fs::status(temp.path() / "out" / fs::path(entry.name)).permissions())
+    // Entry names are UTF-8 on every system.
+    const fs::path name = pathFromUtf8(entry.name);
+    EXPECT_EQ(keptPermissions(temp.path() / "scratch" / name.filename(), entry.permissions()),
+              fs::status(temp.path() / "out" / name).permissions())
         << entry.name;
   }
   std::sort(listed.begin(), listed.end(), [](auto& a, auto& b) { return a.path < b.path; });
