@@ -15,9 +15,9 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
-import { startFlowService } from './flow-support.mjs';
-import { Session, makeProfile } from './session.mjs';
-import { killTreesAndWait, processesOf, sleep } from './support.mjs';
+import { startFlow, startFlowService } from './flow-support.mjs';
+import { Session } from './session.mjs';
+import { processesOf, sleep } from './support.mjs';
 
 const OVERALL_LIMIT_MS = 4 * 60_000;
 const STATE = { timeout: 90_000 };
@@ -51,33 +51,10 @@ const KNOWN = [
   { rule: 'color-contrast', selector: '.team-member-modal__roles', why: `a member card's roles are drawn ${DIM}` },
 ];
 
-const [configArg, artifactsArg] = process.argv.slice(2);
-if (!configArg || !artifactsArg || !process.env.DISPLAY) {
-  console.error(
-    'usage: node accessibility.e2e.mjs <demo build>/release-service.json <artifacts folder>  (under an X server)',
-  );
-  process.exit(2);
-}
-const config = JSON.parse(fs.readFileSync(configArg, 'utf8'));
-const artifacts = path.resolve(artifactsArg);
-fs.rmSync(artifacts, { recursive: true, force: true });
-fs.mkdirSync(artifacts, { recursive: true });
-const AXE_SOURCE = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-
-const profile = makeProfile('accessibility');
 let session = null;
 let service = null;
-
-process.on('exit', () => {
-  session?.killNow();
-  killTreesAndWait(processesOf(path.join(profile.defaultInstall, 'Quorvalix.exe')));
-  fs.rmSync(profile.root, { recursive: true, force: true });
-});
-const watchdog = setTimeout(() => {
-  console.error(`accessibility.e2e: gave up after ${OVERALL_LIMIT_MS / 60_000} min; see ${artifacts}`);
-  process.exit(1);
-}, OVERALL_LIMIT_MS);
-watchdog.unref();
+const { config, folder: artifacts, profile } = startFlow('accessibility', OVERALL_LIMIT_MS, () => session?.killNow());
+const AXE_SOURCE = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 const homeButton = '.home-actions .hud-btn';
 const openModal = '.hud-modal-backdrop.is-open';

@@ -12,42 +12,19 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { focusedControl, read, startFlowService, waitForFile } from './flow-support.mjs';
+import { focusedControl, read, startFlow, startFlowService, waitForFile } from './flow-support.mjs';
 import { PAD, installTestPad, tapPad } from './pad.mjs';
-import { Session, makeProfile } from './session.mjs';
-import { killTreesAndWait, processesOf, sleep } from './support.mjs';
+import { Session } from './session.mjs';
+import { processesOf, sleep } from './support.mjs';
 
 const OVERALL_LIMIT_MS = 4 * 60_000;
 const STEP = { timeout: 90_000 };
 const GAME_THROTTLE = 2_000_000;
 
-const [configArg, shotsArg] = process.argv.slice(2);
-if (!configArg || !shotsArg || !process.env.DISPLAY) {
-  console.error(
-    'usage: node controller.e2e.mjs <demo build>/release-service.json <screenshot folder>  (under an X server)',
-  );
-  process.exit(2);
-}
-const config = JSON.parse(fs.readFileSync(configArg, 'utf8'));
-const shots = path.resolve(shotsArg);
-fs.rmSync(shots, { recursive: true, force: true });
-fs.mkdirSync(shots, { recursive: true });
-
-const profile = makeProfile('controller');
-const game = path.join(profile.defaultInstall, 'Quorvalix.exe');
 let session = null;
 let service = null;
-
-process.on('exit', () => {
-  session?.killNow();
-  killTreesAndWait(processesOf(game));
-  fs.rmSync(profile.root, { recursive: true, force: true });
-});
-const watchdog = setTimeout(() => {
-  console.error(`controller.e2e: gave up after ${OVERALL_LIMIT_MS / 60_000} min; see ${shots}`);
-  process.exit(1);
-}, OVERALL_LIMIT_MS);
-watchdog.unref();
+const { config, folder: shots, profile } = startFlow('controller', OVERALL_LIMIT_MS, () => session?.killNow());
+const game = path.join(profile.defaultInstall, 'Quorvalix.exe');
 
 const focused = () => focusedControl(session);
 

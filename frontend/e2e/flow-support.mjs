@@ -5,7 +5,37 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { startReleaseService } from '../../tools/release-service/service.mjs';
-import { sleep } from './support.mjs';
+import { makeProfile } from './session.mjs';
+import { killTreesAndWait, processesOf, sleep } from './support.mjs';
+
+/**
+ * The start of a flow run as `node <name>.e2e.mjs <demo build>/release-service.json <folder>`: the
+ * demo build's description, the (emptied) folder for screenshots and results, and a player profile
+ * of its own. On exit `cleanUp` runs, the game started from the profile's install folder is ended and
+ * the profile removed; after `limitMs` the run gives up, so a wedged driver never holds CI.
+ */
+export function startFlow(name, limitMs, cleanUp) {
+  const [configArg, folderArg] = process.argv.slice(2);
+  if (!configArg || !folderArg || !process.env.DISPLAY) {
+    console.error(`usage: node ${name}.e2e.mjs <demo build>/release-service.json <folder>  (under an X server)`);
+    process.exit(2);
+  }
+  const config = JSON.parse(fs.readFileSync(configArg, 'utf8'));
+  const folder = path.resolve(folderArg);
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder, { recursive: true });
+  const profile = makeProfile(name);
+  process.on('exit', () => {
+    cleanUp();
+    killTreesAndWait(processesOf(path.join(profile.defaultInstall, 'Quorvalix.exe')));
+    fs.rmSync(profile.root, { recursive: true, force: true });
+  });
+  setTimeout(() => {
+    console.error(`${name}.e2e: gave up after ${limitMs / 60_000} min; see ${folder}`);
+    process.exit(1);
+  }, limitMs).unref();
+  return { config, folder, profile };
+}
 
 export function portIsFree(port) {
   return new Promise((resolve) => {

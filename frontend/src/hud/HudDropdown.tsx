@@ -1,8 +1,7 @@
-import { useCallback, useEffect, useId, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
+import { useId, type KeyboardEvent } from 'react';
 import { cx } from './classNames';
 import { ChevronDownIcon } from './icons';
-import { stepAmong } from './listKeys';
-import { useDismiss } from './useDismiss';
+import { usePopupList } from './usePopupList';
 import './HudDropdown.css';
 
 export interface HudDropdownOption {
@@ -19,35 +18,12 @@ export interface HudDropdownProps {
 }
 
 export function HudDropdown({ options, value, onChange, ariaLabel = 'Sélection', disabled = false }: HudDropdownProps) {
-  const [open, setOpen] = useState(false);
   const ids = useId();
-  const root = useRef<HTMLDivElement>(null);
-  const trigger = useRef<HTMLButtonElement>(null);
-  const list = useRef<HTMLDivElement>(null);
-  // The option to focus once the list is drawn open (opened from the keyboard), or null.
-  const focusOnOpen = useRef<number | null>(null);
-  const items = () => [...(list.current?.querySelectorAll<HTMLElement>('[role="option"]') ?? [])];
-  const close = useCallback(() => {
-    setOpen(false);
-    // The list hides: a focus inside it goes back to the trigger.
-    if (list.current?.contains(document.activeElement)) trigger.current?.focus();
-  }, []);
-  useDismiss(root, close);
+  const { open, setOpen, root, trigger, list, close, openAt, onListKey, onBlur } = usePopupList('option', false);
 
   const match = options.find((option) => option.value === value);
   const shown = match ?? options[0];
   const selectedIndex = match ? options.indexOf(match) : -1;
-
-  useEffect(() => {
-    if (!open || focusOnOpen.current === null) return;
-    items()[focusOnOpen.current]?.focus();
-    focusOnOpen.current = null;
-  }, [open]);
-
-  const openAt = (index: number) => {
-    focusOnOpen.current = Math.max(index, 0);
-    setOpen(true);
-  };
 
   const onTriggerKey = (event: KeyboardEvent<HTMLButtonElement>) => {
     if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
@@ -60,27 +36,7 @@ export function HudDropdown({ options, value, onChange, ariaLabel = 'Sélection'
     }
     if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
     event.preventDefault();
-    openAt(selectedIndex >= 0 ? selectedIndex : event.key === 'ArrowUp' ? options.length - 1 : 0);
-  };
-
-  const onListKey = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key === 'Escape') {
-      // Closes this list only, not a dialog around it.
-      event.stopPropagation();
-      close();
-      return;
-    }
-    const all = items();
-    const next = stepAmong(event.key, all.indexOf(document.activeElement as HTMLElement), all.length, false);
-    if (next === null) return;
-    event.preventDefault();
-    all[next].focus();
-  };
-
-  // Tab out of the open list closes it.
-  const onBlur = (event: FocusEvent<HTMLDivElement>) => {
-    const inside = event.relatedTarget instanceof Node && root.current?.contains(event.relatedTarget) === true;
-    if (open && !inside) setOpen(false);
+    openAt(selectedIndex >= 0 ? selectedIndex : event.key === 'ArrowUp' ? -1 : 0);
   };
 
   return (
@@ -100,7 +56,7 @@ export function HudDropdown({ options, value, onChange, ariaLabel = 'Sélection'
           event.stopPropagation();
           if (open) setOpen(false);
           // Enter or Space (a click with no count) opens onto the current choice, for the arrows.
-          else if (event.detail === 0) openAt(selectedIndex);
+          else if (event.detail === 0) openAt(Math.max(selectedIndex, 0));
           else setOpen(true);
         }}
       >
