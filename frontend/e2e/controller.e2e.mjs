@@ -12,7 +12,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { focusedControl, read, startFlow, startFlowService, waitForFile } from './flow-support.mjs';
+import { focusedControl, read, startFlow, startFlowService, waitForFile, waitForFocusOn } from './flow-support.mjs';
 import { PAD, installTestPad, tapPad } from './pad.mjs';
 import { Session } from './session.mjs';
 import { processesOf, sleep } from './support.mjs';
@@ -50,16 +50,7 @@ async function padTo(direction, wanted, most = 20) {
   assert.fail(`never reached the control going ${direction}; went through ${JSON.stringify(seen)}`);
 }
 
-function waitForFocus(what, check, timeout = 15_000) {
-  return session.waitFor(
-    `the focus on ${what}`,
-    async () => {
-      const active = await focused();
-      return check(active) ? active : null;
-    },
-    timeout,
-  );
-}
+const waitForFocus = (what, check, timeout) => waitForFocusOn(session, what, check, timeout);
 
 const named = (name) => (active) => active.name === name;
 const homeButton = '.home-actions .hud-btn';

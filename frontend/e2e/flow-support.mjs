@@ -105,3 +105,15 @@ export const DESCRIBE_CONTROL = `(element) => {
 export function focusedControl(session) {
   return session.script(`return (${DESCRIBE_CONTROL})(document.activeElement);`);
 }
+
+/** Waits until the focused control passes `check`; gives its description. */
+export function waitForFocusOn(session, what, check, timeout = 15_000) {
+  return session.waitFor(
+    `the focus on ${what}`,
+    async () => {
+      const active = await focusedControl(session);
+      return check(active) ? active : null;
+    },
+    timeout,
+  );
+}

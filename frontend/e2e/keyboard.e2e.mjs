@@ -13,7 +13,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
-import { DESCRIBE_CONTROL, read, startFlow, startFlowService, waitForFile } from './flow-support.mjs';
+import { DESCRIBE_CONTROL, read, startFlow, startFlowService, waitForFile, waitForFocusOn } from './flow-support.mjs';
 import { Session } from './session.mjs';
 import { processesOf, sleep } from './support.mjs';
 
@@ -156,16 +156,7 @@ async function tabRound(what) {
 }
 
 /** Waits until the focused element satisfies `check`; gives its description. */
-function waitForFocus(what, check, timeout = 15_000) {
-  return session.waitFor(
-    `the focus on ${what}`,
-    async () => {
-      const active = await focused();
-      return check(active) ? active : null;
-    },
-    timeout,
-  );
-}
+const waitForFocus = (what, check, timeout) => waitForFocusOn(session, what, check, timeout);
 
 /**
  * Goes round the open dialog with Tab, then with Shift+Tab: the focus stays inside and comes back to
