@@ -1,12 +1,14 @@
 // The Windows edition's command line, quorvalix.exe, under wine against the local release service:
 // status, an install with its progress and what it leaves (version marker, record), verify after a
 // changed byte and the repair, the game options in a file with CR LF line ends, the uninstall, and
-// a launcher update whose signature was tampered with. Texts and exit statuses are the Linux
+// a launcher update whose signature was tampered with, and the Windows demo game's launch, running
+// check and stop. Texts and exit statuses are the Linux
 // program's (backend/tests/cli/command_line.test.mjs), byte for byte: the same "\n" line ends.
 // All tests share one wine prefix, warmed by the caller (tools/test-windows.sh), and each starts
 // from a fresh profile in it.
 //   QUORVALIX_CLI_EXE=<windows build>/quorvalix.exe
 //   QUORVALIX_LAUNCHER_UPDATE_PROBE=<windows build>/launcher_update_probe.exe
+//   QUORVALIX_POWERSHELL_STAND_IN=<windows build>/powershell_stand_in.exe
 //   QUORVALIX_RELEASE_SERVICE_CONFIG=<linux build>/release-service.json WINEPREFIX=<prefix> \
 //     node --test backend/tests/windows/command_line.test.mjs
 import assert from 'node:assert/strict';
@@ -19,11 +21,12 @@ import { startReleaseService } from '../../../tools/release-service/service.mjs'
 
 const EXE = process.env.QUORVALIX_CLI_EXE;
 const PROBE = process.env.QUORVALIX_LAUNCHER_UPDATE_PROBE;
+const POWERSHELL = process.env.QUORVALIX_POWERSHELL_STAND_IN;
 const CONFIG = process.env.QUORVALIX_RELEASE_SERVICE_CONFIG;
 const PREFIX = process.env.WINEPREFIX;
 const WINE = process.env.QUORVALIX_WINE ?? '/usr/lib/wine/wine64';
-assert.ok(EXE && PROBE && CONFIG && PREFIX,
-  'QUORVALIX_CLI_EXE, QUORVALIX_LAUNCHER_UPDATE_PROBE, QUORVALIX_RELEASE_SERVICE_CONFIG and WINEPREFIX must be set');
+assert.ok(EXE && PROBE && POWERSHELL && CONFIG && PREFIX,
+  'QUORVALIX_CLI_EXE, QUORVALIX_LAUNCHER_UPDATE_PROBE, QUORVALIX_POWERSHELL_STAND_IN, QUORVALIX_RELEASE_SERVICE_CONFIG and WINEPREFIX must be set');
 
 // A UTF-8 locale, as a player's desktop has: wine reads the Linux arguments in its character set.
 const wineEnvironment = { ...process.env, LANG: 'C.UTF-8', WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=' };
@@ -75,15 +78,15 @@ async function control(changes) {
 }
 
 /** Runs a Windows program of ours under wine with pipes (not a console); bounded. */
-function runProgram(program, args) {
+function runProgram(program, args, environment = {}, output = ['pipe', 'pipe']) {
   return new Promise((resolve, reject) => {
     const child = spawn(WINE, [program, ...args], {
-      env: { ...wineEnvironment, QUORVALIX_LOOPBACK_API_BASE: service.url },
-      stdio: ['ignore', 'pipe', 'pipe'],
+      env: { ...wineEnvironment, QUORVALIX_LOOPBACK_API_BASE: service.url, ...environment },
+      stdio: ['ignore', ...output],
     });
     const result = { stdout: '', stderr: '' };
-    child.stdout.setEncoding('utf8').on('data', (chunk) => { result.stdout += chunk; });
-    child.stderr.setEncoding('utf8').on('data', (chunk) => { result.stderr += chunk; });
+    child.stdout?.setEncoding('utf8').on('data', (chunk) => { result.stdout += chunk; });
+    child.stderr?.setEncoding('utf8').on('data', (chunk) => { result.stderr += chunk; });
     const timer = setTimeout(() => child.kill('SIGKILL'), 120_000);
     child.on('error', reject);
     child.on('close', (code, signal) => {
@@ -93,7 +96,7 @@ function runProgram(program, args) {
   });
 }
 
-const run = (args) => runProgram(EXE, args);
+const run = (args, environment) => runProgram(EXE, args, environment);
 const jsonLines = (text) => text.trim().split('\n').map((line) => JSON.parse(line));
 const installed = () => fs.existsSync(path.join(game(), 'version.txt'));
 const newestGame = async () => (await (await fetch(`${service.url}/repos/${JSON.parse(fs.readFileSync(CONFIG, 'utf8')).gameRepo}/releases`,
@@ -267,4 +270,62 @@ test('a launcher update whose signature was tampered with is refused, and nothin
   assert.equal(signed.code, 1);
   assert.match(signed.stderr, /^start [A-Z]:\\.*\\quorvalix-launcher-update-[^\\]*\.exe: /, signed.stderr);
   assert.deepEqual(downloads(), earlier);
+});
+
+/** Linux ids of the processes wine runs for a Windows program at this Linux path. */
+function processesOf(program) {
+  // Wine puts the Windows path a program was started with in its command line.
+  const wanted = windowsPath(program).toLowerCase();
+  return fs.readdirSync('/proc').filter((id) => /^\d+$/.test(id)).filter((id) => {
+    try {
+      return fs.readFileSync(`/proc/${id}/cmdline`, 'utf8').toLowerCase().split('\0').includes(wanted);
+    } catch {
+      return false;  // ended meanwhile
+    }
+  });
+}
+
+async function waitFor(condition, what) {
+  for (let i = 0; !condition(); i++) {
+    assert.ok(i < 150, `waited 15 s for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+test('launch starts the Windows demo game itself; status sees it and stop ends it, with a stand-in PowerShell', async (t) => {
+  await control({ gamePlatform: 'windows' });
+  t.after(() => control({ gamePlatform: 'linux' }));
+  assert.equal((await run(['install'])).code, 0);
+  const program = path.join(game(), 'Quorvalix.exe');
+  t.after(() => processesOf(program).forEach((id) => process.kill(Number(id), 'SIGKILL')));
+  // Wine's powershell.exe prints nothing, so the running check would read "no" whatever runs. The
+  // stand-in, first on wine's PATH, answers the launcher's queries from the process list.
+  const bin = path.join(profile, 'bin');
+  fs.mkdirSync(bin);
+  fs.copyFileSync(POWERSHELL, path.join(bin, 'powershell.exe'));
+  const withPowerShell = { WINEPATH: windowsPath(bin) };
+  const status = async () => jsonLines((await run(['status', '--json'], withPowerShell)).stdout)[0].result.gameRunning;
+  assert.equal(await status(), false);
+
+  // The command ends although the game it started runs on, as on Linux. Wine hands its own Unix
+  // standard output and error on to the processes a program starts, so the game holds the
+  // launch's: files rather than pipes, which would stay open while the game runs.
+  const outputs = ['launch.stdout', 'launch.stderr'].map((name) => path.join(profile, name));
+  const files = outputs.map((file) => fs.openSync(file, 'w'));
+  const launch = await runProgram(EXE, ['launch'], withPowerShell, files)
+    .finally(() => files.forEach((file) => fs.closeSync(file)));
+  [launch.stdout, launch.stderr] = outputs.map((file) => fs.readFileSync(file, 'utf8'));
+  assert.equal(launch.code, 0, launch.stderr);
+  assert.equal(launch.stdout, 'the game started\n');
+  await waitFor(() => processesOf(program).length === 1, 'the game to run');
+  const plain = await run(['status'], withPowerShell);
+  assert.equal(plain.code, 0, plain.stderr);
+  assert.ok(plain.stdout.split('\n').includes('game running:       yes'), plain.stdout);
+  assert.equal(await status(), true);
+
+  const stop = await run(['stop'], withPowerShell);
+  assert.equal(stop.code, 0, stop.stderr);
+  assert.equal(stop.stdout, 'the game was stopped\n');
+  await waitFor(() => processesOf(program).length === 0, 'the game to end');
+  assert.equal(await status(), false);
 });
