@@ -180,6 +180,26 @@ describe('the pad drives the page', () => {
     expect(handlers.switchPage).toHaveBeenCalledTimes(2);
   });
 
+  it("leaves the page alone while long work's overlay or a dialog is open: no page switch, no going home", () => {
+    for (const open of ['hud-blocking-overlay', 'dialog']) {
+      const element = document.createElement('div');
+      if (open === 'dialog') {
+        element.setAttribute('role', 'dialog');
+        element.setAttribute('aria-modal', 'true');
+      } else {
+        element.className = open;
+      }
+      document.body.append(element);
+      place(element, 0, 0, 500, 300);
+      press(D.start);
+      press(D.rb);
+      press(D.b);
+      expect(handlers.goHome, open).not.toHaveBeenCalled();
+      expect(handlers.switchPage, open).not.toHaveBeenCalled();
+      element.remove();
+    }
+  });
+
   it('sends the runner its keys while it is open, held as long as the button is', () => {
     const overlay = document.createElement('div');
     overlay.className = 'easter-egg-overlay';

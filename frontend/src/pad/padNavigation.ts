@@ -75,9 +75,12 @@ function usesArrows(element: Element | null): boolean {
   );
 }
 
+/** A dialog, an open list, the runner or long work's overlay: page switches wait until it is gone. */
 function somethingOpen(): boolean {
   return (
-    navigationScope() !== document.body || document.querySelector('[aria-expanded="true"]') !== null || runnerOpen()
+    navigationScope() !== document.body ||
+    document.querySelector('[aria-expanded="true"], .hud-blocking-overlay') !== null ||
+    runnerOpen()
   );
 }
 
@@ -185,7 +188,7 @@ export function ownPadNavigation(handlers: PadNavigationHandlers): () => void {
         return;
       }
       case 'home':
-        handlers.goHome();
+        if (!somethingOpen()) handlers.goHome();
         return;
       case 'previousPage':
       case 'nextPage':
