@@ -8,7 +8,7 @@
 import { useSyncExternalStore } from 'react';
 import { noteInput } from '../motion/motion';
 import { readPads, type PadAction } from './gamepad';
-import { focusWithRing, moveFocus, navigationScope, type Direction } from './spatial';
+import { focusWithRing, focusedElement, moveFocus, navigationScope, type Direction } from './spatial';
 
 export const PAIR_WINDOW_MS = 50;
 
@@ -139,10 +139,6 @@ export function ownPadNavigation(handlers: PadNavigationHandlers): () => void {
     target.dispatchEvent(event);
     return event;
   };
-  const focused = (): HTMLElement | null =>
-    document.activeElement instanceof HTMLElement && document.activeElement !== document.body
-      ? document.activeElement
-      : null;
 
   const onPadPress = (action: PadAction) => {
     noteInput();
@@ -154,7 +150,7 @@ export function ownPadNavigation(handlers: PadNavigationHandlers): () => void {
       if (key) sendKey(window, 'keydown', key);
       return;
     }
-    const current = focused();
+    const current = focusedElement();
     switch (action) {
       case 'up':
       case 'down':

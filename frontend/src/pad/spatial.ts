@@ -91,6 +91,12 @@ export function nextInDirection(from: Element, direction: Direction, candidates:
   return best;
 }
 
+/** The element that has the focus, or null when none does (the document's body). */
+export function focusedElement(): HTMLElement | null {
+  const active = document.activeElement;
+  return active instanceof HTMLElement && active !== document.body ? active : null;
+}
+
 /** Focuses `element` with its focus ring showing, and brings it into view within its scroller. */
 export function focusWithRing(element: HTMLElement): void {
   element.focus({ preventScroll: true, focusVisible: true } as FocusOptions);
@@ -106,14 +112,14 @@ export function focusWithRing(element: HTMLElement): void {
 export function moveFocus(direction: Direction): boolean {
   const scope = navigationScope();
   const candidates = focusableIn(scope);
-  const current = document.activeElement;
-  const inReach = current instanceof HTMLElement && current !== document.body && scope.contains(current);
-  const target = inReach
-    ? nextInDirection(current, direction, candidates)
-    : (candidates.find((element) => element.closest('[data-focus-start]')) ??
-      candidates.find((element) => element.getAttribute('aria-current') === 'page') ??
-      candidates[0] ??
-      null);
+  const current = focusedElement();
+  const target =
+    current && scope.contains(current)
+      ? nextInDirection(current, direction, candidates)
+      : (candidates.find((element) => element.closest('[data-focus-start]')) ??
+        candidates.find((element) => element.getAttribute('aria-current') === 'page') ??
+        candidates[0] ??
+        null);
   if (!target) return false;
   focusWithRing(target);
   return true;

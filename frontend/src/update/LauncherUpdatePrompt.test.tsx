@@ -13,12 +13,7 @@ vi.mock('../bridge/app', () => backend);
 // Events are caught below the page's payload check, which stays real.
 vi.mock('../bridge/runtime', async (importOriginal) => ({
   ...(await importOriginal<object>()),
-  subscribe: (name: string, handler: (...data: unknown[]) => void) => {
-    const set = events.handlers.get(name) ?? new Set();
-    set.add(handler);
-    events.handlers.set(name, set);
-    return () => set.delete(handler);
-  },
+  subscribe: (await import('../bridge/eventStub')).subscribeInto(events.handlers),
 }));
 vi.mock('../bridge/LauncherStateProvider', () => ({ useLauncherState: () => launcher.state }));
 

@@ -16,12 +16,7 @@ const events = vi.hoisted(() => new Map<string, Set<(payload: unknown) => void>>
 // Events are caught below the page's payload check, which stays real.
 vi.mock('../../bridge/runtime', async (importOriginal) => ({
   ...(await importOriginal<object>()),
-  subscribe: (name: string, handler: (payload: unknown) => void) => {
-    const set = events.get(name) ?? new Set();
-    set.add(handler);
-    events.set(name, set);
-    return () => set.delete(handler);
-  },
+  subscribe: (await import('../../bridge/eventStub')).subscribeInto(events),
 }));
 const emit = (name: string, payload: unknown) => events.get(name)?.forEach((handler) => handler(payload));
 

@@ -34,12 +34,7 @@ vi.mock('../../bridge/app', () => bridge.app);
 // Events are caught below the page's payload check, which stays real.
 vi.mock('../../bridge/runtime', async (importOriginal) => ({
   ...(await importOriginal<object>()),
-  subscribe: (name: string, handler: (payload: unknown) => void) => {
-    const set = bridge.handlers.get(name) ?? new Set();
-    set.add(handler);
-    bridge.handlers.set(name, set);
-    return () => set.delete(handler);
-  },
+  subscribe: (await import('../../bridge/eventStub')).subscribeInto(bridge.handlers),
 }));
 
 const launcher = vi.hoisted(() => ({

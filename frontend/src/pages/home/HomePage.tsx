@@ -227,32 +227,37 @@ export function HomePage() {
   const mainAction = useRef<HTMLButtonElement>(null);
   // Where the focus goes back to when the control that had it is gone (an Update button after the update).
   const focusMainAction = () => mainAction.current;
-  const mainButton =
-    actions.main === 'stop'
-      ? {
+  // The one main button, whose look and action follow the game's state; none offline.
+  const mainButton = (() => {
+    switch (actions.main) {
+      case 'stop':
+        return {
           variant: 'danger' as const,
           icon: <Square size={16} aria-hidden="true" />,
           label: t('actions.stop'),
           onClick: () => void onStop(),
-        }
-      : actions.main === 'launch'
-        ? {
-            variant: 'default' as const,
-            icon: <Play size={16} aria-hidden="true" />,
-            label: t('actions.launch'),
-            onClick: () => void onLaunch(),
-          }
-        : actions.main === 'download'
-          ? {
-              variant: 'default' as const,
-              icon: <Download size={16} aria-hidden="true" />,
-              label: t('actions.download'),
-              onClick: () => {
-                picker.clearError();
-                setInstallOpen(true);
-              },
-            }
-          : null;
+        };
+      case 'launch':
+        return {
+          variant: 'default' as const,
+          icon: <Play size={16} aria-hidden="true" />,
+          label: t('actions.launch'),
+          onClick: () => void onLaunch(),
+        };
+      case 'download':
+        return {
+          variant: 'default' as const,
+          icon: <Download size={16} aria-hidden="true" />,
+          label: t('actions.download'),
+          onClick: () => {
+            picker.clearError();
+            setInstallOpen(true);
+          },
+        };
+      default:
+        return null;
+    }
+  })();
 
   const updateButton = (
     <HudButton variant="warn" icon={<RotateCw size={16} aria-hidden="true" />} onClick={() => void onUpdate()}>
